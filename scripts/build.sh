@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Configures and builds one configuration: release (optimised) or sanitize (ASan + UBSan).
+# Usage: scripts/build.sh release|sanitize [target...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+config=${1:-release}
+shift || true
+case "$config" in
+    release)  flags=(-DCMAKE_BUILD_TYPE=Release) ;;
+    sanitize) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLBEAT_SANITIZE=ON) ;;
+    *) echo "unknown configuration: $config" >&2; exit 2 ;;
+esac
+
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+
+build_dir=${QUILLBEAT_BUILD_ROOT:-build}/$config
+cmake -S . -B "$build_dir" -G Ninja "${flags[@]}" "${launcher[@]}"
+if [ $# -gt 0 ]; then
+    cmake --build "$build_dir" --parallel "$(nproc)" --target "$@"
+else
+    cmake --build "$build_dir" --parallel "$(nproc)"
+fi

@@ -1,0 +1,9 @@
+#pragma once
+
+// The product's identity, the same in every deliverable.
+namespace quillbeat
+{
+inline constexpr const char* kProductName = "Quillbeat";
+inline constexpr const char* kCompanyName = "Veldmark";
+inline constexpr const char* kVersionString = QUILLBEAT_VERSION_STRING;
+} // namespace quillbeat

@@ -1,0 +1,45 @@
+// Test entry point: every test process runs with a HOME and TMPDIR of its own,
+// because JUCE derives the application-data and documents folders from HOME.
+#include <gtest/gtest.h>
+
+#include <juce_events/juce_events.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+std::string makePrivateHome()
+{
+    const char* base = std::getenv ("TMPDIR");
+    std::string pattern = std::string (base != nullptr && *base != 0 ? base : "/tmp") + "/quillbeat-test-XXXXXX";
+    if (mkdtemp (pattern.data()) == nullptr)
+        std::abort();
+    return pattern;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const auto home = makePrivateHome();
+    const auto tmp = home + "/tmp";
+    std::filesystem::create_directories (tmp);
+    setenv ("HOME", home.c_str(), 1);
+    setenv ("TMPDIR", tmp.c_str(), 1);
+    unsetenv ("XDG_CONFIG_HOME");
+    unsetenv ("XDG_DATA_HOME");
+    unsetenv ("XDG_RUNTIME_DIR");
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        ::testing::InitGoogleTest (&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+
+    std::error_code ignored;
+    std::filesystem::remove_all (home, ignored);
+    return result;
+}
