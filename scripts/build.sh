@@ -13,6 +13,8 @@ case "$config" in
 esac
 
 launcher=()
+# Paths below the repository's parent are hashed relative, so build folders share the cache.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(dirname "$PWD")}
 command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 build_dir=${QUILLBEAT_BUILD_ROOT:-build}/$config
