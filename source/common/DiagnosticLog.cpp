@@ -1,0 +1,42 @@
+#include "common/DiagnosticLog.h"
+
+namespace quillbeat
+{
+DiagnosticLog& DiagnosticLog::instance ()
+{
+    static DiagnosticLog log;
+    return log;
+}
+
+juce::String formatDiagnosticStamp (juce::Time moment)
+{
+    // Built from the time's fields: strftime-style formatting depends on the process locale.
+    char buffer[32];
+    std::snprintf (buffer, sizeof (buffer), "%04d-%02d-%02d %02d:%02d:%02d", moment.getYear (), moment.getMonth () + 1,
+                   moment.getDayOfMonth (), moment.getHours (), moment.getMinutes (), moment.getSeconds ());
+    return juce::String (buffer);
+}
+
+void DiagnosticLog::add (const juce::String& message, const juce::String& category)
+{
+    if (message.isEmpty ())
+        return;
+
+    // The line is built before the lock so that the lock is held only to append and trim.
+    auto line = "[" + formatDiagnosticStamp (juce::Time::getCurrentTime ()) + "]";
+    if (category.isNotEmpty ())
+        line << " [" << category << "]";
+    line << " " << message;
+
+    const juce::ScopedLock scope (lock);
+    lines.add (std::move (line));
+    if (lines.size () > kMaxLines)
+        lines.removeRange (0, lines.size () - kMaxLines);
+}
+
+juce::String DiagnosticLog::joined () const
+{
+    const juce::ScopedLock scope (lock);
+    return lines.joinIntoString ("\n");
+}
+} // namespace quillbeat

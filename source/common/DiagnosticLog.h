@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The process-wide in-memory log that every subsystem writes and the feedback report embeds.
+// It keeps the newest kMaxLines lines; any thread may add, the audio thread included.
+namespace quillbeat
+{
+class DiagnosticLog
+{
+public:
+    static constexpr int kMaxLines = 800;
+
+    static DiagnosticLog& instance ();
+
+    // Appends "[%Y-%m-%d %H:%M:%S] [category] message" (no category brackets for an empty
+    // category); an empty message is ignored.
+    void add (const juce::String& message, const juce::String& category);
+
+    // All lines, oldest first, joined with "\n" and no line feed after the last.
+    juce::String joined () const;
+
+private:
+    DiagnosticLog () = default;
+
+    mutable juce::CriticalSection lock;
+    juce::StringArray lines;
+};
+
+// The local time of the given moment as "%Y-%m-%d %H:%M:%S".
+juce::String formatDiagnosticStamp (juce::Time moment);
+} // namespace quillbeat

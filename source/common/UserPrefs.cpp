@@ -1,0 +1,117 @@
+#include "common/UserPrefs.h"
+
+#include "common/JsonWriter.h"
+
+namespace quillbeat
+{
+namespace
+{
+constexpr const char* kProductFolderName = "Quillbeat";
+constexpr const char* kUserPrefsFileName = "user-prefs.json";
+
+juce::var readKey (const juce::var& parsed, const char* key, const juce::var& fallback)
+{
+    if (auto* object = parsed.getDynamicObject ())
+        if (object->hasProperty (key))
+            return object->getProperty (key);
+    return fallback;
+}
+
+bool hasKey (const juce::var& parsed, const char* key)
+{
+    auto* object = parsed.getDynamicObject ();
+    return object != nullptr && object->hasProperty (key);
+}
+} // namespace
+
+juce::File userPrefsPath ()
+{
+    const auto base = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+    return base.getChildFile (kProductFolderName).getChildFile (kUserPrefsFileName);
+}
+
+UserPrefs& UserPrefs::instance ()
+{
+    // Concurrent first calls load the file once; the fields are atomics, so nothing runs at exit.
+    static UserPrefs prefs;
+    return prefs;
+}
+
+UserPrefs::UserPrefs ()
+{
+    load ();
+}
+
+UserPrefs& UserPrefs::reset ()
+{
+    auto& prefs = instance ();
+    prefs.setDefaults ();
+    prefs.load ();
+    return prefs;
+}
+
+void UserPrefs::setDefaults ()
+{
+    suppressMidiTimelineImportWarning = false;
+    uiLanguage = kUiLanguageSystem;
+    fineTuneGridMode = 0;
+    previewMetronome = false;
+}
+
+void UserPrefs::save ()
+{
+    const auto file = userPrefsPath ();
+    file.getParentDirectory ().createDirectory ();
+
+    auto object = std::make_unique<juce::DynamicObject> ();
+    object->setProperty ("suppressMidiTimelineImportWarning", suppressMidiTimelineImportWarning.load ());
+    object->setProperty ("uiLanguage", uiLanguageName (uiLanguage.load ()));
+    object->setProperty ("fineTuneGridMode", fineTuneGridMode.load ());
+    object->setProperty ("previewMetronome", previewMetronome.load ());
+
+    file.replaceWithText (toSingleLineJson (juce::var (object.release ())), false, false, "\r\n");
+}
+
+void UserPrefs::load ()
+{
+    const auto file = userPrefsPath ();
+    if (!file.existsAsFile ())
+        return;
+
+    juce::var parsed;
+    if (juce::JSON::parse (file.loadFileAsString (), parsed).failed ())
+        return;
+
+    suppressMidiTimelineImportWarning = (bool)readKey (parsed, "suppressMidiTimelineImportWarning", false);
+    uiLanguage = parseUiLanguage (readKey (parsed, "uiLanguage", "system"));
+    fineTuneGridMode = (int)readKey (parsed, "fineTuneGridMode", 0);
+
+    // Older files named the metronome preference after the fine-tune page.
+    const auto* metronomeKey = hasKey (parsed, "previewMetronome") ? "previewMetronome" : "fineTuneMetronome";
+    previewMetronome = (bool)readKey (parsed, metronomeKey, false);
+}
+
+void UserPrefs::setUiLanguage (UiLanguage language)
+{
+    if (uiLanguage.exchange (language) != language)
+        save ();
+}
+
+void UserPrefs::setFineTuneGridMode (int gridMode)
+{
+    if (fineTuneGridMode.exchange (gridMode) != gridMode)
+        save ();
+}
+
+void UserPrefs::setPreviewMetronome (bool enabled)
+{
+    if (previewMetronome.exchange (enabled) != enabled)
+        save ();
+}
+
+void UserPrefs::suppressMidiImportWarning ()
+{
+    if (!suppressMidiTimelineImportWarning.exchange (true))
+        save ();
+}
+} // namespace quillbeat
