@@ -9,6 +9,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -103,6 +104,10 @@ struct CueBlockKey
 // The override of a bar that every consumer uses: when several non-empty overrides name the same bar, the
 // later one in the list wins. Null when the bar has none.
 const BarCueOverride* findBarOverride (const std::vector<BarCueOverride>& overrides, int32_t bar);
+
+// The same rule for callers that visit many bars: bar -> its override. The pointers point into the list.
+using BarOverrideIndex = std::map<int32_t, const BarCueOverride*>;
+BarOverrideIndex latestOverridesByBar (const std::vector<BarCueOverride>& overrides);
 
 // The "cueOverrides" array: one object per non-empty override, format tag "v": 3.
 juce::var writeCueOverrides (const std::vector<BarCueOverride>& overrides);
