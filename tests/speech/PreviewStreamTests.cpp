@@ -1,0 +1,327 @@
+#include "speech/PreviewStream.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using namespace quillbeat;
+
+namespace
+{
+constexpr int kBlock = kStreamBlockSamples;
+// Generous bound for the reader thread to catch up; only a hung stream ever reaches it.
+constexpr juce::uint32 kPatienceMs = 10000;
+
+// Every sample of a test file is non-zero and tells its file and position, so silence,
+// stale data and data from the other file are all told apart.
+float patternSample (juce::int64 index, float sign)
+{
+    return sign * (float)((index % 8191) + 1) / 16384.0f;
+}
+
+float expectedSample (juce::int64 index, juce::int64 length, float sign)
+{
+    return index < 0 || index >= length ? 0.0f : patternSample (index, sign);
+}
+
+juce::File testFolder ()
+{
+    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("preview-stream");
+    folder.createDirectory ();
+    return folder;
+}
+
+juce::File writeWav (const juce::String& name, juce::int64 length, double rate, float sign)
+{
+    auto file = testFolder ().getChildFile (name);
+    file.deleteFile ();
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format.createWriterFor (new juce::FileOutputStream (file), rate, 1, 32, {}, 0));
+    if (writer == nullptr)
+        ADD_FAILURE () << "cannot write " << name;
+    juce::AudioBuffer<float> chunk (1, 4096);
+    for (juce::int64 done = 0; writer != nullptr && done < length;)
+    {
+        const auto n = (int)std::min<juce::int64> (chunk.getNumSamples (), length - done);
+        for (int i = 0; i < n; ++i)
+            chunk.setSample (0, i, patternSample (done + i, sign));
+        EXPECT_TRUE (writer->writeFromAudioSampleBuffer (chunk, 0, n));
+        done += n;
+    }
+    return file;
+}
+
+template<typename Predicate> bool eventually (Predicate predicate)
+{
+    const auto start = juce::Time::getMillisecondCounter ();
+    while (!predicate ())
+    {
+        if (juce::Time::getMillisecondCounter () - start > kPatienceMs)
+            return false;
+        juce::Thread::sleep (1);
+    }
+    return true;
+}
+
+bool deliversWithoutMiss (PreviewStreamSource& stream, juce::int64 position, int count)
+{
+    std::vector<float> scratch ((size_t)count);
+    return eventually ([&] { return stream.readStreamNonBlocking (position, scratch.data (), count) == 0; });
+}
+
+int countMismatches (const std::vector<float>& got, juce::int64 position, juce::int64 length, float sign)
+{
+    int mismatches = 0;
+    for (size_t i = 0; i < got.size (); ++i)
+        if (got[i] != expectedSample (position + (juce::int64)i, length, sign))
+            ++mismatches;
+    return mismatches;
+}
+
+bool onlyFileOrSilence (const std::vector<float>& got, juce::int64 position, juce::int64 length, float sign)
+{
+    for (size_t i = 0; i < got.size (); ++i)
+        if (got[i] != 0.0f && got[i] != expectedSample (position + (juce::int64)i, length, sign))
+            return false;
+    return true;
+}
+} // namespace
+
+TEST (PreviewStream, WaitingReadIsSampleExactAcrossBlocksAndEdges)
+{
+    // Four blocks, the last holding a single sample.
+    const juce::int64 length = 3 * kBlock + 1;
+    const auto file = writeWav ("exact.wav", length, 44100.0, 1.0f);
+
+    PreviewStreamSource stream;
+    stream.setSourceFile (file.getFullPathName (), 44100.0);
+    const auto snapshot = stream.waitForStreamSnapshot ();
+    ASSERT_EQ (snapshot.lengthInSamples, length);
+    EXPECT_EQ (snapshot.sampleRate, 44100.0);
+    EXPECT_TRUE (stream.hasSource ());
+
+    struct Case
+    {
+        const char* name;
+        juce::int64 position;
+        int count;
+    };
+    const Case cases[] = {
+        {"start of the file", 0, 512},
+        {"across the first block boundary", kBlock - 100, 200},
+        {"over three blocks", kBlock - 7, 2 * kBlock + 3},
+        {"far block first, then back", 2 * kBlock + 10, 64},
+        {"final one-sample block and past the end", length - 3, 40},
+        {"before the start", -50, 100},
+        {"entirely past the end", length + 10, 16},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<float> got ((size_t)c.count, 99.0f);
+        EXPECT_EQ (stream.readStreamWaiting (snapshot, c.position, got.data (), c.count), 0) << c.name;
+        EXPECT_EQ (countMismatches (got, c.position, length, 1.0f), 0) << c.name;
+    }
+    // Zeros before the start and past the end are silence, not misses.
+    EXPECT_EQ (stream.getMissCount (), 0);
+}
+
+TEST (PreviewStream, NonBlockingReadServesReadAheadCountsMissesAndFollowsSeeks)
+{
+    const juce::int64 length = 20 * kBlock;
+    const auto file = writeWav ("long.wav", length, 48000.0, 1.0f);
+
+    PreviewStreamSource stream;
+    stream.setSourceFile (file.getFullPathName (), 48000.0);
+    ASSERT_EQ (stream.waitForStreamSnapshot ().lengthInSamples, length);
+    stream.setReadPosition (0);
+    ASSERT_TRUE (deliversWithoutMiss (stream, kBlock - 300, 600));
+
+    std::vector<float> got (600);
+    ASSERT_EQ (stream.readStreamNonBlocking (kBlock - 300, got.data (), 600), 0);
+    EXPECT_EQ (countMismatches (got, kBlock - 300, length, 1.0f), 0);
+
+    // Block 15 lies beyond the read-ahead of position 0: every sample is a counted miss.
+    const auto missesBefore = stream.getMissCount ();
+    std::fill (got.begin (), got.end (), 99.0f);
+    EXPECT_EQ (stream.readStreamNonBlocking (15 * kBlock, got.data (), 600), 600);
+    EXPECT_EQ (countMismatches (got, 15 * kBlock, 0, 1.0f), 0) << "a miss is silence";
+    EXPECT_EQ (stream.getMissCount (), missesBefore + 600);
+
+    // Silence outside the file is not a miss.
+    EXPECT_EQ (stream.readStreamNonBlocking (-600, got.data (), 600), 0);
+    EXPECT_EQ (stream.readStreamNonBlocking (length, got.data (), 600), 0);
+    EXPECT_EQ (stream.getMissCount (), missesBefore + 600);
+
+    // A seek moves the read-ahead; a hint keeps one more place ready.
+    stream.setReadPosition (15 * kBlock + 100);
+    stream.setHintPositions (18 * kBlock + 5, -1);
+    ASSERT_TRUE (deliversWithoutMiss (stream, 15 * kBlock, 600));
+    ASSERT_TRUE (deliversWithoutMiss (stream, 19 * kBlock - 300, 600));
+    EXPECT_EQ (stream.readStreamNonBlocking (19 * kBlock - 300, got.data (), 600), 0);
+    EXPECT_EQ (countMismatches (got, 19 * kBlock - 300, length, 1.0f), 0);
+}
+
+TEST (PreviewStream, UnusableSourcesLeaveNothingToPlay)
+{
+    const auto wav44 = writeWav ("rate44.wav", 1000, 44100.0, 1.0f);
+    const auto empty = writeWav ("empty.wav", 0, 44100.0, 1.0f);
+    const auto text = testFolder ().getChildFile ("notes.wav");
+    text.replaceWithText ("not audio at all");
+
+    struct Case
+    {
+        const char* name;
+        juce::String path;
+        double requestedRate;
+        juce::int64 expectedLength;
+        double expectedRate;
+    };
+    const Case cases[] = {
+        {"missing file", testFolder ().getChildFile ("absent.wav").getFullPathName (), 44100.0, 0, 0.0},
+        {"rate differs by more than 1 Hz", wav44.getFullPathName (), 48000.0, 0, 44100.0},
+        {"rate within 1 Hz", wav44.getFullPathName (), 44100.9, 1000, 44100.0},
+        {"any rate accepted", wav44.getFullPathName (), 0.0, 1000, 44100.0},
+        {"file without samples", empty.getFullPathName (), 44100.0, 0, 0.0},
+        {"not an audio file", text.getFullPathName (), 44100.0, 0, 0.0},
+        {"folder", testFolder ().getFullPathName (), 44100.0, 0, 0.0},
+        {"no path", {}, 44100.0, 0, 0.0},
+    };
+    for (const auto& c : cases)
+    {
+        PreviewStreamSource stream;
+        stream.setSourceFile (c.path, c.requestedRate);
+        EXPECT_EQ (stream.waitForStreamSnapshot ().lengthInSamples, c.expectedLength) << c.name;
+        EXPECT_EQ (stream.getLengthInSamples (), c.expectedLength) << c.name;
+        EXPECT_EQ (stream.hasSource (), c.expectedLength > 0) << c.name;
+        EXPECT_EQ (stream.getSampleRate (), c.expectedRate) << c.name;
+
+        std::vector<float> got (64, 99.0f);
+        EXPECT_EQ (stream.readStreamNonBlocking (0, got.data (), 64), 0) << c.name;
+    }
+}
+
+TEST (PreviewStream, LatestRequestWinsAndStaleSnapshotsReadSilence)
+{
+    const auto first = writeWav ("first.wav", 5000, 44100.0, 1.0f);
+    const auto second = writeWav ("second.wav", 7000, 44100.0, -1.0f);
+
+    PreviewStreamSource stream;
+    stream.setSourceFile (first.getFullPathName (), 44100.0);
+    stream.setSourceFile (second.getFullPathName (), 44100.0);
+    const auto snapshot = stream.waitForStreamSnapshot ();
+    ASSERT_EQ (snapshot.lengthInSamples, 7000);
+
+    std::vector<float> got (100);
+    ASSERT_EQ (stream.readStreamWaiting (snapshot, 4950, got.data (), 100), 0);
+    EXPECT_EQ (countMismatches (got, 4950, 7000, -1.0f), 0);
+
+    stream.setSourceFile (first.getFullPathName (), 44100.0);
+    std::fill (got.begin (), got.end (), 99.0f);
+    EXPECT_EQ (stream.readStreamWaiting (snapshot, 0, got.data (), 100), 100);
+    EXPECT_EQ (countMismatches (got, 0, 0, 1.0f), 0);
+    EXPECT_EQ (stream.waitForStreamSnapshot ().lengthInSamples, 5000);
+}
+
+TEST (PreviewStream, SourceSwitchesUnderAReadingThreadNeverMixFiles)
+{
+    const juce::int64 lengthA = 3 * kBlock + 5;
+    const juce::int64 lengthB = 2 * kBlock + 7;
+    const auto fileA = writeWav ("switch-a.wav", lengthA, 44100.0, 1.0f);
+    const auto fileB = writeWav ("switch-b.wav", lengthB, 44100.0, -1.0f);
+
+    PreviewStreamSource stream;
+    std::atomic<bool> stop{false};
+    std::atomic<int> corrupt{0};
+    std::atomic<int> deliveredA{0};
+    std::atomic<int> deliveredB{0};
+    std::atomic<juce::int64> missesSeen{0};
+
+    std::thread audio (
+        [&]
+        {
+            constexpr int kCount = 1500;
+            std::vector<float> got (kCount);
+            juce::int64 position = 0;
+            while (!stop.load ())
+            {
+                const auto missed = stream.readStreamNonBlocking (position, got.data (), kCount);
+                missesSeen += missed;
+                const bool fromA = countMismatches (got, position, lengthA, 1.0f) == 0;
+                const bool fromB = countMismatches (got, position, lengthB, -1.0f) == 0;
+                const bool silent = countMismatches (got, position, 0, 1.0f) == 0;
+                // Blocks not ready yet are silence; delivered samples come from one file.
+                if (!onlyFileOrSilence (got, position, lengthA, 1.0f) &&
+                    !onlyFileOrSilence (got, position, lengthB, -1.0f))
+                    ++corrupt;
+                if (missed == 0 && !fromA && !fromB && !silent)
+                    ++corrupt;
+                if (missed == 0 && fromA && !silent)
+                    ++deliveredA;
+                if (missed == 0 && fromB && !silent)
+                    ++deliveredB;
+                position = (position + 977) % (2 * kBlock);
+            }
+        });
+
+    for (int round = 0; round < 12; ++round)
+    {
+        const bool useA = round % 2 == 0;
+        auto& delivered = useA ? deliveredA : deliveredB;
+        const auto before = delivered.load ();
+        stream.setSourceFile ((useA ? fileA : fileB).getFullPathName (), 44100.0);
+        EXPECT_TRUE (eventually ([&] { return delivered.load () > before + 3; })) << "round " << round;
+    }
+    stop = true;
+    audio.join ();
+
+    EXPECT_EQ (corrupt.load (), 0);
+    EXPECT_EQ (stream.getMissCount (), missesSeen.load ());
+}
+
+TEST (PreviewStream, CloseWhileReadingAndAfterTheThreadStopped)
+{
+    const juce::int64 length = 4 * kBlock;
+    const auto file = writeWav ("close.wav", length, 44100.0, 1.0f);
+
+    PreviewStreamSource stream;
+    stream.setSourceFile (file.getFullPathName (), 44100.0);
+    const auto snapshot = stream.waitForStreamSnapshot ();
+    ASSERT_EQ (snapshot.lengthInSamples, length);
+    ASSERT_TRUE (deliversWithoutMiss (stream, 0, 512));
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> nonSilentAfterClose{0};
+    std::atomic<bool> closed{false};
+    std::thread audio (
+        [&]
+        {
+            std::vector<float> got (512);
+            while (!stop.load ())
+            {
+                const bool wasClosed = closed.load ();
+                stream.readStreamNonBlocking (1000, got.data (), 512);
+                if (wasClosed && countMismatches (got, 1000, 0, 1.0f) != 0)
+                    ++nonSilentAfterClose;
+            }
+        });
+
+    EXPECT_TRUE (stream.closeAndWait ());
+    closed = true;
+    EXPECT_FALSE (stream.hasSource ());
+    juce::Thread::sleep (5);
+    stop = true;
+    audio.join ();
+    EXPECT_EQ (nonSilentAfterClose.load (), 0);
+
+    std::vector<float> got (512, 99.0f);
+    EXPECT_EQ (stream.readStreamNonBlocking (1000, got.data (), 512), 0) << "no source is silence, not a miss";
+    EXPECT_EQ (stream.readStreamWaiting (snapshot, 1000, got.data (), 512), 512);
+    EXPECT_EQ (countMismatches (got, 1000, 0, 1.0f), 0);
+
+    ASSERT_TRUE (stream.stopThread (PreviewStreamSource::kWaitBudgetMs));
+    EXPECT_TRUE (stream.closeAndWait ());
+    EXPECT_EQ (stream.waitForStreamSnapshot ().lengthInSamples, 0);
+}
