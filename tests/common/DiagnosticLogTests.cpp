@@ -1,0 +1,98 @@
+#include "common/DiagnosticLog.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <thread>
+#include <vector>
+
+using namespace quillbeat;
+
+namespace
+{
+juce::StringArray logLines ()
+{
+    return juce::StringArray::fromLines (DiagnosticLog::instance ().joined ());
+}
+
+// The log is process-wide; a unique marker finds this test's own lines.
+juce::String uniqueMarker ()
+{
+    return "marker-" + juce::Uuid ().toString ();
+}
+} // namespace
+
+TEST (DiagnosticLog, FormatsLinesWithAndWithoutCategory)
+{
+    auto& log = DiagnosticLog::instance ();
+    const auto marker = uniqueMarker ();
+    log.add (marker + " with", "import");
+    log.add (marker + " without", "");
+    log.add ("", "import");
+    log.add (marker + " two\nlines", "state");
+
+    const std::regex stamp (R"(^\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\] )");
+    juce::StringArray ours;
+    for (const auto& line : logLines ())
+    {
+        if (!line.contains (marker))
+            continue;
+        EXPECT_TRUE (std::regex_search (line.toStdString (), stamp)) << line;
+        ours.add (line.fromFirstOccurrenceOf ("] ", false, false));
+    }
+
+    // The empty message adds nothing.
+    const juce::StringArray expected{"[import] " + marker + " with", marker + " without", "[state] " + marker + " two"};
+    EXPECT_EQ (ours.joinIntoString ("|"), expected.joinIntoString ("|"));
+    EXPECT_TRUE (log.joined ().endsWith ("lines")) << "no line feed after the last line";
+}
+
+TEST (DiagnosticLog, StampsTheLocalTime)
+{
+    const juce::Time moment (2026, 0, 5, 7, 8, 9, 500, true);
+    EXPECT_EQ (formatDiagnosticStamp (moment), "2026-01-05 07:08:09");
+}
+
+TEST (DiagnosticLog, KeepsTheNewest800Lines)
+{
+    auto& log = DiagnosticLog::instance ();
+    const auto marker = uniqueMarker ();
+    for (int i = 1; i <= 801; ++i)
+        log.add (marker + " " + juce::String (i), "app");
+
+    const auto lines = logLines ();
+    ASSERT_EQ (lines.size (), DiagnosticLog::kMaxLines);
+    EXPECT_TRUE (lines[0].endsWith (marker + " 2"));
+    EXPECT_TRUE (lines[799].endsWith (marker + " 801"));
+}
+
+TEST (DiagnosticLog, ConcurrentWritersLoseNoLineAndStayBounded)
+{
+    auto& log = DiagnosticLog::instance ();
+    const auto marker = uniqueMarker ();
+    constexpr int kThreads = 4;
+    constexpr int kLinesEach = 150;
+
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t)
+        writers.emplace_back (
+            [&, t]
+            {
+                for (int i = 0; i < kLinesEach; ++i)
+                    log.add (marker + " " + juce::String (t) + ":" + juce::String (i), "record");
+            });
+    std::thread reader (
+        [&]
+        {
+            for (int i = 0; i < 50; ++i)
+                EXPECT_LE (juce::StringArray::fromLines (log.joined ()).size (), DiagnosticLog::kMaxLines);
+        });
+    for (auto& writer : writers)
+        writer.join ();
+    reader.join ();
+
+    int ours = 0;
+    for (const auto& line : logLines ())
+        ours += line.contains (marker) ? 1 : 0;
+    EXPECT_EQ (ours, kThreads * kLinesEach);
+}
