@@ -545,9 +545,13 @@ TEST_F (CueLayoutSolverTest, EveryRatioOfASolvedBarStaysInRangeAtExtremeTempi)
         juce::String message;
         EXPECT_TRUE (validateSolvedIntervals (solution, start, end, kGap, message)) << message;
         if (bpm <= 60.0)
+        {
             EXPECT_EQ (solution.intervals.size (), 3u);
+        }
         if (bpm >= 600.0)
+        {
             EXPECT_TRUE (solution.timeSigPreviewDropped && solution.tempoPreviewDropped);
+        }
     }
 }
 

@@ -1,0 +1,227 @@
+#include "timeline/CueStretchRatios.h"
+
+#include "speech/CueLengthMeasure.h"
+#include "speech/CueRenderContext.h"
+#include "speech/TimeStretch.h"
+#include "timeline/CueLayoutSolver.h"
+#include "timeline/ProjectTimeline.h"
+#include "timeline/RateGrid.h"
+#include "timeline/SpeechAtomIds.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillbeat
+{
+
+namespace
+{
+constexpr int kAutomaticStep = -1;
+constexpr int kFastestStep = 5;
+constexpr double kComfortTolerance = 1e-9;
+
+// -1 stays automatic, other negative steps count as the slowest rung, steps past the ladder as the fastest.
+int clampStepKeepingAuto (int step)
+{
+    if (step == kAutomaticStep)
+        return kAutomaticStep;
+    return std::clamp (step, 0, kFastestStep);
+}
+
+int clampFixedStep (int step)
+{
+    return std::clamp (step, 0, kFastestStep);
+}
+
+std::optional<int32_t> kindRate (const BarCueOverride* override, int32_t kind)
+{
+    if (override == nullptr)
+        return std::nullopt;
+    return override->rateFor (kind);
+}
+
+int64_t lengthAt (int64_t n, double ratio)
+{
+    return stretchedLength (n, ratio);
+}
+
+int64_t msToSamples (double ms, double sampleRate)
+{
+    return std::max<int64_t> (0, std::llround (ms * sampleRate / 1000.0));
+}
+
+double timeSigSlotRatio (const CueEvent& cue, int64_t n, double sampleRate, const CueLayoutLimits& limits)
+{
+    const auto c = std::max<int64_t> (1, static_cast<int64_t> (cue.atomIds.size ()));
+    const auto minimum = msToSamples (
+        static_cast<double> (c) * limits.atomMs + static_cast<double> (c - 1) * limits.atomGapMs, sampleRate);
+    const auto floorLength = std::llround (static_cast<double> (n) / std::max (limits.timeSigMaxCompression, 1.0));
+    const auto slot = std::max<int64_t> ({1, minimum, floorLength});
+    return static_cast<double> (n) / static_cast<double> (slot);
+}
+
+// The bar-number cue's slot is the first whole number of eighth-note steps that holds its atoms.
+double barNumberSlotRatio (const CueEvent& cue, const ProjectTimeline& timeline, int32_t bar, int64_t n,
+                           const CueLayoutLimits& limits)
+{
+    const auto weight = sumAtomWeights (cue.atomIds);
+    if (weight < 2)
+        return 1.0;
+    const auto minimum =
+        msToSamples (static_cast<double> (weight) * limits.atomMs + static_cast<double> (weight - 1) * limits.atomGapMs,
+                     timeline.sampleRate);
+    const auto length = cueBarLengthSamples (timeline, bar);
+    const auto meter = timeline.meterAtBar (bar);
+    const int64_t steps = std::max (1, meter.num * 8 / std::max (1, meter.den));
+    auto slot = length;
+    for (int64_t i = 1; i <= steps; ++i)
+    {
+        const auto candidate = length * i / steps;
+        if (candidate >= minimum)
+        {
+            slot = std::max<int64_t> (1, candidate);
+            break;
+        }
+    }
+    return static_cast<double> (n) / static_cast<double> (slot);
+}
+
+int64_t measureSpokenLength (const CueEvent& cue, int step, const ProjectTimeline& timeline,
+                             SpeechAssetLibrary& library, CueRenderContext* context)
+{
+    juce::String error;
+    if (context != nullptr && context->matches (&library, timeline.sampleRate))
+        return measureCueAudioLength (*context, cue, step, error, {}, nullptr);
+    return measureCueSpeechLength (cue, library, timeline.sampleRate, step, error);
+}
+} // namespace
+
+int64_t cueBarLengthSamples (const ProjectTimeline& timeline, int32_t bar)
+{
+    return std::max<int64_t> (1, timeline.nextBarStartSample (bar) - timeline.sampleAt (bar, 1.0));
+}
+
+int effectiveRateStep (int globalStep, const BarCueOverride* override, int32_t kind, int autoStep)
+{
+    if (const auto rate = kindRate (override, kind))
+        return clampStepKeepingAuto (*rate);
+    if (override != nullptr && override->rateOverride.has_value ())
+        return clampStepKeepingAuto (*override->rateOverride);
+    return barRateStep (globalStep, std::nullopt, autoStep);
+}
+
+int barRateStep (int globalStep, std::optional<int32_t> rateOverride, int autoStep)
+{
+    if (rateOverride.has_value ())
+        return clampStepKeepingAuto (*rateOverride);
+    if (globalStep != kAutomaticStep)
+        return clampStepKeepingAuto (globalStep);
+    return clampStepKeepingAuto (autoStep);
+}
+
+bool isManualStretch (const BarCueOverride& override, int32_t kind)
+{
+    const auto stretch = override.stretchFor (kind);
+    return stretch.has_value () &&
+           (stretch->source == CueStretchSource::discreteRate || stretch->source == CueStretchSource::endpointCustom);
+}
+
+CueStretch effectiveStretch (int globalStep, const BarCueOverride* override, int32_t kind, int autoStep)
+{
+    if (override != nullptr && isManualStretch (*override, kind))
+    {
+        const auto stretch = *override->stretchFor (kind);
+        const auto ratio = std::isfinite (stretch.ratio) ? std::clamp (stretch.ratio, kLowestStretchRatio, 3.0) : 1.0;
+        return {ratio, stretch.source};
+    }
+
+    const auto step = effectiveRateStep (globalStep, override, kind, autoStep);
+    const bool chosenByHand = globalStep != kAutomaticStep || kindRate (override, kind).has_value () ||
+                              (override != nullptr && override->rateOverride.has_value ());
+    return {rateStepSpeakingFactor (step), chosenByHand ? CueStretchSource::discreteRate : CueStretchSource::automatic};
+}
+
+double naturalStretchRatio (const CueEvent& cue, const ProjectTimeline& timeline, int32_t bar, int64_t length,
+                            const CueLayoutLimits& limits)
+{
+    if (length <= 0)
+        return 1.0;
+    double ratio = 1.0;
+    if (cue.kind == CueKind::TimeSig)
+        ratio = timeSigSlotRatio (cue, length, timeline.sampleRate, limits);
+    else if (cue.kind == CueKind::Bar)
+        ratio = barNumberSlotRatio (cue, timeline, bar, length, limits);
+    return std::min (std::max (ratio, 1.0), limits.maxRatio);
+}
+
+double gridFitRatio (const ProjectTimeline& timeline, int32_t bar, int64_t length, double ratio, int step)
+{
+    // A ratio that is not a number would defeat every comparison below; it counts as natural speed.
+    const auto asked = std::isfinite (ratio) ? ratio : 1.0;
+    const auto c = asked < kLowestStretchRatio ? kLowestStretchRatio : std::min (asked, 3.0);
+    if (length <= 0)
+        return c;
+
+    const int64_t cells = gridCellsPerBar (timeline, bar, step < 0 ? 0 : step);
+    const auto barLength = cueBarLengthSamples (timeline, bar);
+    const auto longest = lengthAt (length, c);
+    const auto shortest = lengthAt (length, 3.0);
+
+    // Cell ends grow with k, so the best is the last one that is not longer than at the asked ratio.
+    int64_t best = -1;
+    for (int64_t k = 1; k <= cells; ++k)
+    {
+        const auto v = barLength * k / cells;
+        if (v > longest)
+            break;
+        if (v >= shortest)
+            best = v;
+    }
+    if (best < 0)
+        return c;
+    const auto fitted = static_cast<double> (length) / static_cast<double> (best);
+    return std::min (std::max (fitted, kLowestStretchRatio), 3.0);
+}
+
+int chooseAutoRateStep (const std::vector<const CueEvent*>& cues, const ProjectTimeline& timeline, int32_t bar,
+                        const BarCueOverride* override, int globalStep, SpeechAssetLibrary& library,
+                        const CueLayoutLimits& limits, CueRenderContext* context)
+{
+    if (globalStep != kAutomaticStep)
+        return clampFixedStep (globalStep);
+    if (override != nullptr && override->rateOverride.has_value ())
+        return clampStepKeepingAuto (*override->rateOverride);
+
+    const auto downbeat = timeline.sampleAt (bar, 1.0);
+    const auto window = std::max<int64_t> (1, timeline.cueWindowEnd (bar) - downbeat);
+    const auto guard = cueLayoutGapSamples (timeline.sampleRate);
+
+    for (int step = 0; step <= kFastestStep; ++step)
+    {
+        bool fits = true;
+        int64_t total = 0;
+        int64_t count = 0;
+        for (const auto* cue : cues)
+        {
+            if (cue == nullptr || !cue->enabled || cue->atomIds.empty ())
+                continue;
+            const auto rate = kindRate (override, cue->kind);
+            const auto cueStep = rate.has_value () ? clampStepKeepingAuto (*rate) : step;
+            const auto length = measureSpokenLength (*cue, cueStep, timeline, library, context);
+            if (length <= 0)
+                continue;
+            const auto ratio = override != nullptr && isManualStretch (*override, cue->kind)
+                                   ? override->stretchFor (cue->kind)->ratio
+                                   : gridFitRatio (timeline, bar, length,
+                                                   naturalStretchRatio (*cue, timeline, bar, length, limits), cueStep);
+            fits = fits && ratio <= limits.preferredMaxRatio + kComfortTolerance;
+            total += lengthAt (length, std::clamp (ratio, kLowestStretchRatio, limits.maxRatio));
+            ++count;
+        }
+        if (fits && total + std::max<int64_t> (0, count - 1) * guard <= window)
+            return step;
+    }
+    return kFastestStep;
+}
+
+} // namespace quillbeat
