@@ -199,7 +199,10 @@ TEST (PreviewStream, UnusableSourcesLeaveNothingToPlay)
         EXPECT_EQ (stream.getSampleRate (), c.expectedRate) << c.name;
 
         std::vector<float> got (64, 99.0f);
-        EXPECT_EQ (stream.readStreamNonBlocking (0, got.data (), 64), 0) << c.name;
+        if (c.expectedLength > 0)
+            EXPECT_TRUE (deliversWithoutMiss (stream, 0, 64)) << c.name;
+        else
+            EXPECT_EQ (stream.readStreamNonBlocking (0, got.data (), 64), 0) << c.name << ": no source is no miss";
     }
 }
 
