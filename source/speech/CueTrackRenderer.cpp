@@ -1,0 +1,635 @@
+#include "speech/CueTrackRenderer.h"
+
+#include "common/UiTexts.h"
+#include "speech/ClipShaping.h"
+#include "speech/CueClipAssembly.h"
+#include "speech/CueLengthMeasure.h"
+#include "speech/CueWavWriter.h"
+#include "timeline/CueLayoutSolver.h"
+#include "timeline/CueStretchRatios.h"
+#include "timeline/RateGrid.h"
+#include "timeline/SpeechAtomIds.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace quillbeat
+{
+namespace
+{
+constexpr double kCueGain = 0.9;
+constexpr double kMaxTimelineRate = 1'073'741'823.0;
+constexpr std::int64_t kMaxSlotSamples = 2'147'483'647;
+constexpr double kGuardMs = 4.0;
+constexpr double kCueFadeInMs = 4.0;
+constexpr double kCueFadeOutMs = 8.0;
+
+bool cancelled (const std::function<bool ()>& shouldCancel)
+{
+    return shouldCancel && shouldCancel ();
+}
+
+juce::String barMessage (std::int32_t bar, const char* what)
+{
+    return "Bar " + juce::String (bar) + ": " + what;
+}
+
+CueRenderEvent* eventOfKind (const std::vector<CueRenderEvent*>& events, std::int32_t kind)
+{
+    for (auto* event : events)
+        if (event != nullptr && event->kind == kind)
+            return event;
+    return nullptr;
+}
+
+struct PreparedCue
+{
+    const CueEvent* cue = nullptr;
+    juce::AudioBuffer<float> clip;
+    int rateStep = 0;
+};
+
+struct CueRegion
+{
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+};
+
+CueRegion cueRegion (const ProjectTimeline& timeline, std::int32_t bar)
+{
+    CueRegion region;
+    region.start = timeline.sampleAt (bar, 1.0);
+    const auto next = bar < timeline.totalBars ? timeline.sampleAt (bar + 1, 1.0) : timeline.totalSamples;
+    region.end = std::min (timeline.firstTempoChangeSample (bar), next);
+    if (const auto window = timeline.barWindows.find (bar); window != timeline.barWindows.end ())
+    {
+        region.start = std::max (region.start, window->second.startSample);
+        region.end = std::min (region.end, window->second.endSample);
+    }
+    return region;
+}
+
+bool hasValidKinds (const std::vector<const CueEvent*>& barCues)
+{
+    bool seen[3] = {false, false, false};
+    for (const auto* cue : barCues)
+    {
+        if (cue == nullptr)
+            continue;
+        if (cue->kind < 0 || cue->kind > 2 || seen[cue->kind])
+            return false;
+        seen[cue->kind] = true;
+    }
+    return true;
+}
+
+bool anyEnabled (const std::vector<const CueEvent*>& barCues)
+{
+    return std::any_of (barCues.begin (), barCues.end (),
+                        [] (const CueEvent* c) { return c != nullptr && c->enabled; });
+}
+
+// Fails early on a cue that cannot be voiced, before the rate step is chosen.
+bool measureBarCues (CueRenderContext& context, const std::vector<const CueEvent*>& barCues, juce::String& error,
+                     const BarCueRenderOptions& options)
+{
+    for (const auto* cue : barCues)
+    {
+        if (cue == nullptr || !cue->enabled)
+            continue;
+        if (measureCueAudioLength (context, *cue, 0, error, options.shouldCancel, options.limits) >= 1)
+            continue;
+        if (error.isEmpty () && !cancelled (options.shouldCancel))
+            error = textCannotSynthesizeCue (cue->spokenText);
+        return false;
+    }
+    return true;
+}
+
+CueStretch cueStretch (const ProjectTimeline& timeline, std::int32_t bar, const CueEvent& cue, std::int64_t length,
+                       int step, int autoStep, const BarCueRenderOptions& options)
+{
+    auto stretch = effectiveStretch (options.rateStep, options.override, cue.kind, autoStep);
+    if (options.override != nullptr && isManualStretch (*options.override, cue.kind))
+        return stretch;
+    const auto natural = naturalStretchRatio (cue, timeline, bar, length, CueLayoutLimits{});
+    const auto fitted = gridFitRatio (timeline, bar, length, std::max (natural, stretch.ratio), step);
+    if (fitted > rateStepSpeakingFactor (step) + 1e-6)
+        stretch.source = CueStretchSource::automatic;
+    stretch.ratio = fitted;
+    return stretch;
+}
+
+// The solver's view of one prepared cue, with the override's pinned placement when there is one.
+bool makeInterval (CueInterval& interval, const ProjectTimeline& timeline, std::int32_t bar, const CueRegion& region,
+                   const PreparedCue& prepared, const CueStretch& stretch, const BarCueRenderOptions& options,
+                   juce::String& error)
+{
+    const auto& cue = *prepared.cue;
+    interval.kind = cue.kind;
+    interval.preferredStart = std::clamp (cue.startSample, region.start, region.end - 1);
+    interval.naturalLength = prepared.clip.getNumSamples ();
+    interval.ratio = stretch.ratio;
+    interval.source = stretch.source;
+    if (options.override == nullptr)
+        return true;
+    const auto placement = options.override->placementFor (cue.kind);
+    if (!placement.has_value ())
+        return true;
+    if (!timeline.isPlacementInsideBar (bar, *placement))
+    {
+        error = textAnchorOutOfBounds (bar, cue.kind);
+        return false;
+    }
+    interval.isPinned = true;
+    interval.pinnedStart = timeline.sampleAtBarTick (bar, placement->startTicks);
+    if (placement->hasDuration)
+    {
+        interval.hasPinnedDuration = true;
+        interval.pinnedDuration = timeline.tickSpanSamples (bar, placement->startTicks, placement->durationTicks);
+        interval.source = CueStretchSource::endpointCustom;
+    }
+    return true;
+}
+
+bool prepareBarCues (std::vector<PreparedCue>& prepared, std::vector<CueInterval>& intervals,
+                     const ProjectTimeline& timeline, std::int32_t bar, const CueRegion& region,
+                     const std::vector<const CueEvent*>& barCues, CueRenderContext& context, int autoStep,
+                     juce::String& error, const BarCueRenderOptions& options)
+{
+    for (const auto* cue : barCues)
+    {
+        if (cancelled (options.shouldCancel))
+            return false;
+        if (cue == nullptr || !cue->enabled)
+            continue;
+        if (cue->atomIds.empty ())
+        {
+            error = textCannotSynthesizeCue (cue->spokenText);
+            return false;
+        }
+        PreparedCue entry;
+        entry.cue = cue;
+        entry.rateStep = effectiveRateStep (options.rateStep, options.override, cue->kind, autoStep);
+        error.clear ();
+        context.clipCache.bindLibrary (*context.library);
+        entry.clip = assembleCueAudio (*cue, *context.library, context.sampleRate, entry.rateStep, error,
+                                       options.shouldCancel, options.limits, &context.clipCache);
+        if (entry.clip.getNumSamples () == 0)
+        {
+            if (error.isEmpty () && !cancelled (options.shouldCancel))
+                error = barMessage (bar, "cue has no renderable audio");
+            return false;
+        }
+        const auto length = static_cast<std::int64_t> (entry.clip.getNumSamples ());
+        const auto stretch = cueStretch (timeline, bar, *cue, length, entry.rateStep, autoStep, options);
+        CueInterval interval;
+        if (!makeInterval (interval, timeline, bar, region, entry, stretch, options, error))
+            return false;
+        if (auto* event = eventOfKind (options.barEvents, cue->kind))
+        {
+            event->naturalDurationSamples = length;
+            event->effectiveRateStep = entry.rateStep;
+        }
+        intervals.push_back (interval);
+        prepared.push_back (std::move (entry));
+    }
+    return true;
+}
+
+bool hasNonFinite (const juce::AudioBuffer<float>& clip)
+{
+    const auto* samples = clip.getReadPointer (0);
+    for (int i = 0; i < clip.getNumSamples (); ++i)
+        if (!std::isfinite (samples[i]))
+            return true;
+    return false;
+}
+
+bool isAudible (const juce::AudioBuffer<float>& clip, std::int64_t length)
+{
+    if (clip.hasBeenCleared () || clip.getNumSamples () < length)
+        return false;
+    for (int channel = 0; channel < clip.getNumChannels (); ++channel)
+        if (clip.getMagnitude (channel, 0, clip.getNumSamples ()) > 0.0f)
+            return true;
+    return false;
+}
+
+// Stretches one prepared clip into its solved slot and places it. False with error set on failure.
+bool placeSolvedInterval (juce::AudioBuffer<float>& barBuffer, const ProjectTimeline& timeline, std::int32_t bar,
+                          const SolvedCueInterval& solved, const PreparedCue& prepared, TimeStretcher& stretcher,
+                          juce::String& error, const BarCueRenderOptions& options)
+{
+    auto* event = eventOfKind (options.barEvents, solved.kind);
+    if (event != nullptr)
+    {
+        event->solvedStartSample = solved.start;
+        event->stretchRatio = solved.ratio;
+    }
+    const auto length = solved.end - solved.start;
+    if (length < 1 || length > kMaxSlotSamples)
+    {
+        error = barMessage (bar, "solved cue interval is empty");
+        return false;
+    }
+    if (options.limits != nullptr && length > options.limits->maxClipSamples)
+    {
+        error = "resource_limit: stretched cue exceeds maxClipSamples";
+        return false;
+    }
+    if (cancelled (options.shouldCancel))
+        return false;
+
+    const auto clipLength = static_cast<double> (prepared.clip.getNumSamples ());
+    auto stretched = stretcher.stretch (prepared.clip, clipLength / static_cast<double> (length));
+    if (stretched.getNumSamples () != length)
+        stretched = fitToLength (stretched, static_cast<int> (length));
+    applyFadeIn (stretched, timeline.sampleRate, kCueFadeInMs);
+    applyFadeOut (stretched, timeline.sampleRate, kCueFadeOutMs);
+
+    const auto offset = solved.start - options.originSample;
+    if (offset < 0 || (!options.placer && solved.end - options.originSample > barBuffer.getNumSamples ()))
+    {
+        error = barMessage (bar, "solved cue interval exceeds render buffer");
+        return false;
+    }
+    if (!isAudible (stretched, length))
+    {
+        error = "Rendered cue has no audible samples";
+        return false;
+    }
+    if (hasNonFinite (stretched))
+    {
+        error = "Rendered cue contains non-finite samples";
+        return false;
+    }
+    if (options.report != nullptr)
+        options.report->longestPlacedCueSamples = std::max (options.report->longestPlacedCueSamples, length);
+
+    std::int64_t placed = 0;
+    if (options.placer)
+    {
+        stretched.applyGain (0, 0, stretched.getNumSamples (), static_cast<float> (kCueGain));
+        placed = options.placer (stretched, offset) ? length : 0;
+    }
+    else
+        placed = mixScaledInto (barBuffer, stretched, offset, static_cast<std::int32_t> (length));
+
+    if (placed != length)
+    {
+        if (error.isEmpty ())
+            error = "Rendered cue was truncated during mixing";
+        return false;
+    }
+    if (event != nullptr)
+    {
+        event->actualStartSample = solved.start;
+        event->endSample = solved.start + length;
+        event->status = CueRenderStatus::emitted;
+        event->reason = solved.start == event->preferredStartSample ? "preferred_position" : "layout_adjustment";
+    }
+    return true;
+}
+
+bool placeSolution (juce::AudioBuffer<float>& barBuffer, const ProjectTimeline& timeline, std::int32_t bar,
+                    const BarLayoutSolution& solution, const std::vector<PreparedCue>& prepared,
+                    TimeStretcher& stretcher, juce::String& error, const BarCueRenderOptions& options)
+{
+    const std::pair<std::int32_t, bool> dropped[] = {{CueKind::Tempo, solution.tempoPreviewDropped},
+                                                     {CueKind::TimeSig, solution.timeSigPreviewDropped}};
+    for (const auto& [kind, wasDropped] : dropped)
+        if (auto* event = eventOfKind (options.barEvents, kind); wasDropped && event != nullptr)
+        {
+            event->status = CueRenderStatus::unfit;
+            event->reason = "preview_omitted_to_fit_bar";
+        }
+
+    auto intervals = solution.intervals;
+    std::stable_sort (intervals.begin (), intervals.end (), [] (auto& a, auto& b) { return a.start < b.start; });
+    for (const auto& solved : intervals)
+    {
+        const auto match = std::find_if (prepared.begin (), prepared.end (),
+                                         [&] (const PreparedCue& p) { return p.cue->kind == solved.kind; });
+        if (match == prepared.end ())
+        {
+            error = barMessage (bar, "solved cue has no prepared audio");
+            return false;
+        }
+        if (!placeSolvedInterval (barBuffer, timeline, bar, solved, *match, stretcher, error, options))
+            return false;
+    }
+    return true;
+}
+
+bool handleUnsolved (const BarLayoutSolution& solution, const std::vector<CueInterval>& intervals, juce::String& error,
+                     const BarCueRenderOptions& options)
+{
+    const auto anyPinned = std::any_of (intervals.begin (), intervals.end (),
+                                        [] (const CueInterval& i) { return i.isPinned || i.hasPinnedDuration; });
+    if (solution.status == CueLayoutStatus::doesNotFit && !anyPinned && options.unfit != nullptr)
+    {
+        *options.unfit = true;
+        for (auto* event : options.barEvents)
+            if (event != nullptr && event->status == CueRenderStatus::pending)
+            {
+                event->status = CueRenderStatus::unfit;
+                event->reason = "insufficient_time_at_max_rate";
+            }
+        return true;
+    }
+    error = solution.notice.isNotEmpty () ? solution.notice : solution.error;
+    return false;
+}
+
+// ---- the track ----
+
+bool checkTimeline (const ProjectTimeline& timeline)
+{
+    return timeline.totalBars >= 1 && timeline.totalSamples >= 1 && std::isfinite (timeline.sampleRate) &&
+           timeline.sampleRate > 0.0 && timeline.sampleRate <= kMaxTimelineRate;
+}
+
+bool withinBudget (const ProjectTimeline& timeline, const std::vector<CueEvent>& cues, const CueRenderLimits& limits)
+{
+    return timeline.totalSamples <= limits.maxTotalSamples &&
+           static_cast<std::int64_t> (cues.size ()) <= limits.maxCues && timeline.sampleRate <= limits.maxSampleRate;
+}
+
+std::int64_t cueAtomWeight (const CueEvent& cue)
+{
+    std::int64_t weight = 0;
+    for (const auto& atom : cue.atomIds)
+        weight += atomWeight (atom);
+    return weight;
+}
+
+bool checkCueList (const ProjectTimeline& timeline, const std::vector<CueEvent>& cues, const CueRenderLimits& limits,
+                   juce::String& error)
+{
+    std::int32_t previousBar = 0;
+    std::vector<std::pair<std::int32_t, std::int32_t>> seen;
+    for (const auto& cue : cues)
+    {
+        const std::pair<std::int32_t, std::int32_t> key{cue.bar, cue.kind};
+        const bool repeated = cue.bar == previousBar && std::find (seen.begin (), seen.end (), key) != seen.end ();
+        if (cue.bar < 1 || cue.bar > timeline.totalBars || cue.bar < previousBar || repeated)
+        {
+            error = textInvalidAnnouncementAtBar (cue.bar);
+            return false;
+        }
+        if (cue.bar != previousBar)
+            seen.clear ();
+        seen.push_back (key);
+        previousBar = cue.bar;
+        if (cueAtomWeight (cue) > limits.maxAtomsPerCue)
+        {
+            error = "resource_limit: cue exceeds maxAtomsPerCue";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool renderBars (CueTrackWriteState& state, const ProjectTimeline& timeline, const std::vector<CueEvent>& cues,
+                 CueRenderContext& context, TimeStretcher& stretcher, juce::String& error,
+                 const std::function<bool ()>& shouldCancel, std::int32_t rateStep,
+                 const std::vector<BarCueOverride>& overrides, std::vector<std::int32_t>& unfitBars,
+                 CueRenderReport& report, const CueRenderLimits& limits)
+{
+    const auto overrideByBar = latestOverridesByBar (overrides);
+    juce::AudioBuffer<float> noBuffer;
+    for (size_t first = 0; first < cues.size ();)
+    {
+        if (cancelled (shouldCancel))
+            return false;
+        auto last = first;
+        while (last < cues.size () && cues[last].bar == cues[first].bar)
+            ++last;
+        const auto bar = cues[first].bar;
+
+        BarCueRenderOptions options;
+        options.shouldCancel = shouldCancel;
+        options.rateStep = rateStep;
+        if (const auto found = overrideByBar.find (bar); found != overrideByBar.end ())
+            options.override = found->second;
+        bool unfit = false;
+        options.unfit = &unfit;
+        options.limits = &limits;
+        options.report = &report;
+        options.placer = [&state] (const juce::AudioBuffer<float>& clip, std::int64_t start)
+        { return placeRenderedCue (state, clip, start); };
+        std::vector<const CueEvent*> barCues;
+        for (auto i = first; i < last; ++i)
+        {
+            barCues.push_back (&cues[i]);
+            options.barEvents.push_back (&report.events[i]);
+        }
+        sortBarCues (barCues);
+
+        if (!renderBarCues (noBuffer, timeline, bar, barCues, context, stretcher, error, options))
+            return false;
+        if (unfit)
+            unfitBars.push_back (bar);
+        first = last;
+    }
+    return true;
+}
+
+bool completeTrack (CueTrackWriteState& state, const juce::File& outputFile, const ProjectTimeline& timeline,
+                    juce::String& error, const std::function<bool ()>& shouldCancel)
+{
+    if (cancelled (shouldCancel))
+        return false;
+    if (!writeSamplesChunked (state, state.silenceBlock, state.totalSamples - state.writtenSamples, true))
+        return false;
+    state.writer.reset ();
+    if (cancelled (shouldCancel))
+        return false;
+    return verifyRenderedWav (outputFile, timeline.totalSamples, wavHeaderSampleRate (timeline.sampleRate), error,
+                              shouldCancel);
+}
+
+bool openOutput (CueTrackWriteState& state, const juce::File& outputFile, const ProjectTimeline& timeline,
+                 const CueRenderLimits& limits, juce::String& error)
+{
+    if (outputFile.exists () && !outputFile.deleteFile ())
+    {
+        error = textCannotCreateOutputFile ();
+        return false;
+    }
+    bool streamFailed = false;
+    if (openCueTrackWriter (state, outputFile, timeline.sampleRate, timeline.totalSamples, limits.blockSamples,
+                            streamFailed))
+        return true;
+    error = streamFailed ? textCannotCreateOutputFile () : textCannotCreateAudioWriter ();
+    return false;
+}
+
+bool renderTrack (const juce::File& outputFile, const ProjectTimeline& timeline, const std::vector<CueEvent>& cues,
+                  SpeechAssetLibrary& library, juce::String& error, const std::function<bool ()>& shouldCancel,
+                  std::int32_t rateStep, const std::vector<BarCueOverride>& overrides,
+                  std::vector<std::int32_t>& unfitBars, CueRenderReport& report, bool& fileCreated)
+{
+    const CueRenderLimits limits;
+    if (!checkTimeline (timeline))
+    {
+        error = textInvalidTimeline ();
+        return false;
+    }
+    if (!withinBudget (timeline, cues, limits))
+    {
+        error = "resource_limit: render exceeds output byte, sample, cue or scratch budget";
+        return false;
+    }
+    if (!checkCueList (timeline, cues, limits, error))
+        return false;
+    for (const auto& cue : cues)
+        report.events.push_back (makeCueRenderEvent (cue));
+    if (!library.isLoaded ())
+    {
+        error = textSpeechLibraryNotReady ();
+        return false;
+    }
+    if (cancelled (shouldCancel))
+        return false;
+
+    CueTrackWriteState state;
+    state.shouldCancel = shouldCancel;
+    state.error = &error;
+    fileCreated = true; // from here on a failure deletes the output
+    if (!openOutput (state, outputFile, timeline, limits, error))
+        return false;
+    report.writeBlockSamples = state.blockSamples;
+
+    CueRenderContext context (&library, timeline.sampleRate); // its cache: 8,388,608 cost units, 256 entries
+    TimeStretcher stretcher;
+    if (!renderBars (state, timeline, cues, context, stretcher, error, shouldCancel, rateStep, overrides, unfitBars,
+                     report, limits))
+        return false;
+
+    const bool expectsCues = std::any_of (report.events.begin (), report.events.end (),
+                                          [] (auto& e) { return e.status != CueRenderStatus::excluded; });
+    const bool emittedAny = std::any_of (report.events.begin (), report.events.end (),
+                                         [] (auto& e) { return e.status == CueRenderStatus::emitted; });
+    if (expectsCues && !emittedAny)
+    {
+        error = textGenerationIncomplete (static_cast<int> (unfitBars.size ()));
+        return false;
+    }
+    if (!completeTrack (state, outputFile, timeline, error, shouldCancel))
+        return false;
+    report.sampleCount = timeline.totalSamples;
+    report.verified = true;
+    return true;
+}
+} // namespace
+
+void sortBarCues (std::vector<const CueEvent*>& barCues)
+{
+    std::stable_sort (barCues.begin (), barCues.end (),
+                      [] (const CueEvent* a, const CueEvent* b)
+                      {
+                          if (a == nullptr || b == nullptr)
+                              return a != nullptr && b == nullptr;
+                          return std::tie (a->order, a->kind) < std::tie (b->order, b->kind);
+                      });
+}
+
+std::int32_t mixScaledInto (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& clip, std::int64_t offset,
+                            std::int32_t count)
+{
+    const auto clipLength = clip.getNumSamples ();
+    const auto wanted = (count <= 0 || count > clipLength) ? clipLength : count;
+    const auto room = static_cast<std::int64_t> (buffer.getNumSamples ()) - offset;
+    const auto n = static_cast<std::int32_t> (std::min<std::int64_t> (room, wanted));
+    if (n <= 0 || offset < 0 || buffer.getNumChannels () == 0 || clip.getNumChannels () == 0)
+        return 0;
+    buffer.addFrom (0, static_cast<int> (offset), clip, 0, 0, n, static_cast<float> (kCueGain));
+    return n;
+}
+
+bool renderBarCues (juce::AudioBuffer<float>& barBuffer, const ProjectTimeline& timeline, std::int32_t bar,
+                    const std::vector<const CueEvent*>& barCues, CueRenderContext& context, TimeStretcher& stretcher,
+                    juce::String& error, const BarCueRenderOptions& options)
+{
+    if (!hasValidKinds (barCues))
+    {
+        error = textInvalidAnnouncementAtBar (bar);
+        return false;
+    }
+    if (!anyEnabled (barCues))
+        return true;
+
+    const auto region = cueRegion (timeline, bar);
+    const auto guardSamples = std::max<std::int64_t> (0, std::llround (timeline.sampleRate * kGuardMs / 1000.0));
+    if (region.end <= region.start)
+    {
+        error = textBarCueDoesNotFit (bar);
+        return false;
+    }
+    if (options.limits != nullptr && !measureBarCues (context, barCues, error, options))
+        return false;
+
+    const auto autoStep = chooseAutoRateStep (barCues, timeline, bar, options.override, options.rateStep,
+                                              *context.library, CueLayoutLimits{}, &context);
+    std::vector<PreparedCue> prepared;
+    std::vector<CueInterval> intervals;
+    if (!prepareBarCues (prepared, intervals, timeline, bar, region, barCues, context, autoStep, error, options))
+        return false;
+
+    if (options.report != nullptr)
+    {
+        std::int64_t speech = 0;
+        for (const auto& p : prepared)
+            speech += p.clip.getNumSamples ();
+        options.report->longestBarSpeechSamples = std::max (options.report->longestBarSpeechSamples, speech);
+    }
+
+    setPreferredCuePositions (intervals, timeline, bar, region.start, region.end);
+    const auto solution = solveBarCueLayout (bar, region.start, region.end, intervals, guardSamples);
+    if (!solution.solved)
+        return handleUnsolved (solution, intervals, error, options);
+    return placeSolution (barBuffer, timeline, bar, solution, prepared, stretcher, error, options);
+}
+
+bool renderCueTrack (const juce::File& outputFile, const ProjectTimeline& timeline, const std::vector<CueEvent>& cues,
+                     SpeechAssetLibrary& library, juce::String& error, const std::function<bool ()>& shouldCancel,
+                     std::int32_t rateStep, const std::vector<BarCueOverride>& overrides,
+                     std::vector<std::int32_t>* unfitBars, CueRenderReport* report)
+{
+    error.clear ();
+    CueRenderReport localReport;
+    auto& out = report != nullptr ? *report : localReport;
+    out = CueRenderReport{};
+    std::vector<std::int32_t> localUnfit;
+    auto& unfit = unfitBars != nullptr ? *unfitBars : localUnfit;
+    unfit.clear ();
+
+    bool fileCreated = false;
+    const auto cleanUp = [&]
+    {
+        if (fileCreated)
+            outputFile.deleteFile ();
+        finishRenderReport (out, error);
+    };
+    try
+    {
+        const bool ok = renderTrack (outputFile, timeline, cues, library, error, shouldCancel, rateStep, overrides,
+                                     unfit, out, fileCreated);
+        if (!ok)
+        {
+            cleanUp ();
+            return false;
+        }
+        finishRenderReport (out, error);
+        return true;
+    }
+    catch (...)
+    {
+        cleanUp ();
+        throw;
+    }
+}
+} // namespace quillbeat

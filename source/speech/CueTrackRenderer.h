@@ -1,0 +1,55 @@
+#pragma once
+
+#include "speech/CueRenderContext.h"
+#include "speech/CueRenderLimits.h"
+#include "speech/CueRenderReport.h"
+#include "speech/SpeechAssetLibrary.h"
+#include "speech/TimeStretch.h"
+#include "timeline/BarCueOverrides.h"
+#include "timeline/CueEvent.h"
+#include "timeline/ProjectTimeline.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// Renders the planned cues of a timeline into the verified mono cue track, bar by bar, streaming to the file.
+namespace quillbeat
+{
+using CuePlacer = std::function<bool (const juce::AudioBuffer<float>&, std::int64_t)>;
+
+// What differs between the track's and the audition's use of one bar's work. The audition leaves
+// everything but the cancel predicate, the rate step, the override and the origin empty.
+struct BarCueRenderOptions
+{
+    std::function<bool ()> shouldCancel;
+    std::int32_t rateStep = -1; // the global announce step, -1 automatic
+    const BarCueOverride* override = nullptr;
+    std::int64_t originSample = 0; // sample of barBuffer[0]; with a placer, where offsets count from
+    bool* unfit = nullptr;         // with it, a bar that cannot fit at the fastest rate is not an error
+    std::vector<CueRenderEvent*> barEvents;
+    const CueRenderLimits* limits = nullptr;
+    CuePlacer placer; // empty: mix into barBuffer
+    CueRenderReport* report = nullptr;
+};
+
+bool renderCueTrack (const juce::File& outputFile, const ProjectTimeline& timeline, const std::vector<CueEvent>& cues,
+                     SpeechAssetLibrary& library, juce::String& error, const std::function<bool ()>& shouldCancel,
+                     std::int32_t rateStep, const std::vector<BarCueOverride>& overrides,
+                     std::vector<std::int32_t>* unfitBars, CueRenderReport* report);
+
+// Lays out, stretches and places the cues of one bar; the core shared by the track and the audition.
+bool renderBarCues (juce::AudioBuffer<float>& barBuffer, const ProjectTimeline& timeline, std::int32_t bar,
+                    const std::vector<const CueEvent*>& barCues, CueRenderContext& context, TimeStretcher& stretcher,
+                    juce::String& error, const BarCueRenderOptions& options);
+
+// Adds the clip x 0.9 into the buffer at offset; count <= 0 or above the clip's length means the whole clip.
+// Returns how many samples were added.
+std::int32_t mixScaledInto (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& clip, std::int64_t offset,
+                            std::int32_t count);
+
+// A bar's cues in voicing order: (order, kind).
+void sortBarCues (std::vector<const CueEvent*>& barCues);
+} // namespace quillbeat

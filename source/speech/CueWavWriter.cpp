@@ -1,0 +1,244 @@
+#include "speech/CueWavWriter.h"
+
+#include "common/UiTexts.h"
+
+#include <cmath>
+#include <limits>
+
+namespace quillbeat
+{
+namespace
+{
+constexpr std::int64_t kMaxVerifiableSamples = 2'147'450'879;
+constexpr int kReadBlockSamples = 16'384;
+constexpr std::int64_t kWavHeaderBytes = 44;
+
+bool cancelled (const std::function<bool ()>& shouldCancel)
+{
+    return shouldCancel && shouldCancel ();
+}
+
+std::uint32_t readLittleEndian32 (const char* bytes)
+{
+    return juce::ByteOrder::littleEndianInt (bytes);
+}
+
+std::uint16_t readLittleEndian16 (const char* bytes)
+{
+    return juce::ByteOrder::littleEndianShort (bytes);
+}
+
+struct ChunkWalk
+{
+    bool sawFormat = false;
+    bool sawData = false;
+};
+
+bool checkFormatChunk (const juce::MemoryBlock& body, double sampleRate)
+{
+    if (body.getSize () < 16)
+        return false;
+    const auto* b = static_cast<const char*> (body.getData ());
+    const auto formatTag = readLittleEndian16 (b);
+    const auto channels = readLittleEndian16 (b + 2);
+    const auto rate = readLittleEndian32 (b + 4);
+    const auto byteRate = readLittleEndian32 (b + 8);
+    const auto blockAlign = readLittleEndian16 (b + 12);
+    const auto bits = readLittleEndian16 (b + 14);
+    return formatTag == 1 && channels == 1 && bits == 16 && blockAlign == 2 &&
+           static_cast<std::uint64_t> (byteRate) == static_cast<std::uint64_t> (rate) * 2 &&
+           std::abs (static_cast<double> (rate) - sampleRate) <= 0.5;
+}
+
+// Walks the RIFF chunks; the walk must end exactly at the end of the file.
+bool walkChunks (juce::FileInputStream& in, std::int64_t fileSize, std::int64_t dataBytes, double sampleRate,
+                 const std::function<bool ()>& shouldCancel, bool& wasCancelled)
+{
+    ChunkWalk walk;
+    std::int64_t position = 12;
+    while (position < fileSize)
+    {
+        if (cancelled (shouldCancel))
+        {
+            wasCancelled = true;
+            return false;
+        }
+        if (fileSize - position < 8 || !in.setPosition (position))
+            return false;
+        char header[8];
+        if (in.read (header, 8) != 8)
+            return false;
+        const auto size = static_cast<std::int64_t> (readLittleEndian32 (header + 4));
+        const auto padded = size + (size & 1);
+        if (padded > fileSize - position - 8)
+            return false;
+        const auto id = juce::String (juce::CharPointer_ASCII (header), 4);
+        if (id == "fmt ")
+        {
+            if (walk.sawFormat)
+                return false;
+            juce::MemoryBlock body;
+            if (size < 16 || in.readIntoMemoryBlock (body, 16) != 16 || !checkFormatChunk (body, sampleRate))
+                return false;
+            walk.sawFormat = true;
+        }
+        else if (id == "data")
+        {
+            if (walk.sawData || !walk.sawFormat || size != dataBytes)
+                return false;
+            walk.sawData = true;
+        }
+        position += 8 + padded;
+    }
+    return position == fileSize && walk.sawFormat && walk.sawData;
+}
+
+bool checkRiffHeader (juce::FileInputStream& in, std::int64_t fileSize)
+{
+    char header[12];
+    if (in.read (header, 12) != 12)
+        return false;
+    const auto riffSize = static_cast<std::int64_t> (readLittleEndian32 (header + 4));
+    return std::memcmp (header, "RIFF", 4) == 0 && riffSize > 35 && riffSize == fileSize - 8 &&
+           std::memcmp (header + 8, "WAVE", 4) == 0;
+}
+
+bool readBackSamples (const juce::File& file, std::int64_t sampleCount, double sampleRate,
+                      const std::function<bool ()>& shouldCancel, bool& wasCancelled)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream ().release (), true));
+    if (reader == nullptr || reader->lengthInSamples != sampleCount || reader->numChannels != 1 ||
+        reader->bitsPerSample != 16 || std::abs (reader->sampleRate - sampleRate) > 0.5)
+        return false;
+
+    juce::AudioBuffer<float> block (1, kReadBlockSamples);
+    for (std::int64_t done = 0; done < sampleCount;)
+    {
+        if (cancelled (shouldCancel))
+        {
+            wasCancelled = true;
+            return false;
+        }
+        const auto n = static_cast<int> (std::min<std::int64_t> (kReadBlockSamples, sampleCount - done));
+        if (!reader->read (&block, 0, n, done, true, false))
+            return false;
+        const auto* samples = block.getReadPointer (0);
+        for (int i = 0; i < n; ++i)
+            if (!std::isfinite (samples[i]))
+                return false;
+        done += n;
+    }
+    return true;
+}
+} // namespace
+
+double wavHeaderSampleRate (double timelineRate)
+{
+    return static_cast<double> (std::llround (timelineRate));
+}
+
+int floatToWriterSample (float x)
+{
+    if (x <= -1.0f)
+        return std::numeric_limits<int>::min ();
+    if (x >= 1.0f)
+        return std::numeric_limits<int>::max ();
+    // The default floating-point rounding mode rounds ties to even.
+    return static_cast<int> (std::nearbyint (static_cast<double> (x) * 2147483647.0));
+}
+
+bool openCueTrackWriter (CueTrackWriteState& state, const juce::File& file, double sampleRate,
+                         std::int64_t totalSamples, std::int32_t blockSamples, bool& streamFailed)
+{
+    streamFailed = false;
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    if (!stream->openedOk ())
+    {
+        streamFailed = true;
+        return false;
+    }
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get (), wavHeaderSampleRate (sampleRate), 1, 16, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release (); // the writer owns it now
+    state.writer = std::move (writer);
+    state.totalSamples = totalSamples;
+    state.writtenSamples = 0;
+    state.blockSamples = blockSamples;
+    state.silenceBlock.setSize (1, blockSamples);
+    state.silenceBlock.clear ();
+    state.intBlock.assign (static_cast<size_t> (blockSamples), 0);
+    return true;
+}
+
+bool writeSamplesChunked (CueTrackWriteState& state, const juce::AudioBuffer<float>& source, std::int64_t count,
+                          bool silence)
+{
+    const float* input = silence ? nullptr : source.getReadPointer (0);
+    for (std::int64_t done = 0; done < count;)
+    {
+        if (cancelled (state.shouldCancel))
+            return false;
+        const auto n = static_cast<int> (std::min<std::int64_t> (state.blockSamples, count - done));
+        for (int i = 0; i < n; ++i)
+            state.intBlock[static_cast<size_t> (i)] = silence ? 0 : floatToWriterSample (input[done + i]);
+        const int* channels[] = {state.intBlock.data (), nullptr};
+        if (state.writer == nullptr || !state.writer->write (channels, n))
+        {
+            if (state.error != nullptr)
+                *state.error = textOutputFileIncomplete ();
+            return false;
+        }
+        state.writtenSamples += n;
+        done += n;
+    }
+    return true;
+}
+
+bool placeRenderedCue (CueTrackWriteState& state, const juce::AudioBuffer<float>& clip, std::int64_t startSample)
+{
+    const auto written = state.writtenSamples;
+    const auto total = state.totalSamples;
+    const auto length = static_cast<std::int64_t> (clip.getNumSamples ());
+    if (startSample < written || startSample > total || total - startSample < length)
+    {
+        if (state.error != nullptr)
+            *state.error = "Rendered cue overlaps prior audio or exceeds WAV bounds";
+        return false;
+    }
+    return writeSamplesChunked (state, state.silenceBlock, startSample - written, true) &&
+           writeSamplesChunked (state, clip, length, false);
+}
+
+bool verifyRenderedWav (const juce::File& file, std::int64_t sampleCount, double sampleRate, juce::String& error,
+                        const std::function<bool ()>& shouldCancel)
+{
+    bool wasCancelled = false;
+    const auto fail = [&]
+    {
+        if (!wasCancelled)
+            error = textOutputFileIncomplete ();
+        return false;
+    };
+
+    if (file.getFullPathName ().isEmpty () || file.isDirectory () || sampleCount <= 0 ||
+        sampleCount > kMaxVerifiableSamples || !std::isfinite (sampleRate) || sampleRate <= 0.0)
+        return fail ();
+
+    const auto fileSize = file.getSize ();
+    if (fileSize < 2 * sampleCount + kWavHeaderBytes)
+        return fail ();
+
+    juce::FileInputStream in (file);
+    if (!in.openedOk () || !checkRiffHeader (in, fileSize) ||
+        !walkChunks (in, fileSize, 2 * sampleCount, sampleRate, shouldCancel, wasCancelled))
+        return fail ();
+
+    if (!readBackSamples (file, sampleCount, sampleRate, shouldCancel, wasCancelled))
+        return fail ();
+    return true;
+}
+} // namespace quillbeat
