@@ -179,7 +179,11 @@ private:
         for (size_t i = 0; i < changes.size (); ++i)
         {
             const auto& change = changes[i];
-            if (!isMidBar (change) || change.bar < first || change.bar > last)
+            if (!isMidBar (change))
+                continue;
+            const auto lowest = lowestMidBarTempo.try_emplace (change.bar, change.bpm).first;
+            lowest->second = std::min (lowest->second, change.bpm);
+            if (change.bar < first || change.bar > last)
                 continue;
 
             const MidBarJump jump{tempoBeforeChange (changes, i), announcedTempo (change), 0.0};
@@ -198,11 +202,8 @@ private:
     // A speed-up is not previewed in a bar that itself drops by more than 8 BPM half-way.
     bool barDropsMidway (int32_t bar) const
     {
-        const double downbeatTempo = timeline.tempoAtBarStart (bar);
-        for (const auto& change : timeline.tempoChanges)
-            if (change.bar == bar && isMidBar (change) && change.bpm < downbeatTempo - kAnnounceJumpBpm)
-                return true;
-        return false;
+        const auto lowest = lowestMidBarTempo.find (bar);
+        return lowest != lowestMidBarTempo.end () && lowest->second < timeline.tempoAtBarStart (bar) - kAnnounceJumpBpm;
     }
 
     void offerTempoPreview (int32_t previewBar, double oldBpm, double newBpm)
@@ -290,6 +291,7 @@ private:
     std::set<int32_t> announceableBars;
     std::map<int32_t, MidBarJump> midBarJumps;
     std::map<int32_t, TempoMove> tempoPreviews;
+    std::map<int32_t, double> lowestMidBarTempo;
 };
 } // namespace
 
