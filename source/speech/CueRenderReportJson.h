@@ -1,0 +1,12 @@
+#pragma once
+
+#include "speech/CueRenderReport.h"
+
+#include <juce_core/juce_core.h>
+
+// The render report as a JSON object: the counts and totals, then "events", each field under its own name,
+// sample positions as numbers and the status as its word.
+namespace quillbeat
+{
+juce::var cueRenderReportToVar (const CueRenderReport& report);
+}

@@ -1,0 +1,91 @@
+// quillbeat-render: imports a Standard MIDI file, plans its cues and renders the verified cue track.
+#include "RenderToolOptions.h"
+
+#include "common/JsonWriter.h"
+#include "speech/CueRenderReportJson.h"
+#include "speech/CueTrackRenderer.h"
+#include "speech/SpeechAssetLibrary.h"
+#include "timeline/CueList.h"
+#include "timeline/MidiTimelineImport.h"
+
+#include <juce_events/juce_events.h>
+
+#include <iostream>
+
+using namespace quillbeat;
+
+namespace
+{
+int fail (const juce::String& message)
+{
+    std::cerr << message.toStdString () << std::endl;
+    return 1;
+}
+
+std::vector<CueEvent> planCues (const ProjectTimeline& timeline, const RenderToolOptions& options)
+{
+    CueListSettings settings;
+    settings.useCardinalBarReading = options.cardinal;
+    return buildCueList (timeline, options.readingMode, settings, CuePreviewSwitches{}, options.language);
+}
+
+bool loadVoice (SpeechAssetLibrary& library, const RenderToolOptions& options)
+{
+    if (options.packFile == juce::File ())
+        return library.loadVoicePack (options.voice);
+    return library.loadVoicePackFrom (options.voice, options.packFile);
+}
+
+int run (const RenderToolOptions& options)
+{
+    MidiImportResult imported;
+    importMidiTimeline (imported, options.midiFile, options.sampleRate);
+    for (const auto& warning : imported.warnings)
+        std::cerr << warning.toStdString () << std::endl;
+    if (!imported.timeline.has_value ())
+        return fail (imported.error);
+    const auto& timeline = *imported.timeline;
+
+    SpeechAssetLibrary library;
+    if (!loadVoice (library, options))
+        return fail (library.getLastError ());
+
+    CueRenderReport report;
+    juce::String error;
+    const auto cues = planCues (timeline, options);
+    if (!renderCueTrack (options.outputFile, timeline, cues, library, error, {}, options.rateStep, {}, nullptr,
+                         &report))
+        return fail (error.isNotEmpty () ? error : juce::String ("render cancelled"));
+
+    std::cout << "cue track: " << options.outputFile.getFullPathName ().toStdString () << " (" << report.sampleCount
+              << " samples, " << report.emittedCues << " of " << report.expectedCues << " cues spoken)" << std::endl;
+    if (options.reportFile != juce::File ())
+    {
+        if (!options.reportFile.replaceWithText (toSingleLineJson (cueRenderReportToVar (report)), false, false,
+                                                 nullptr))
+        {
+            options.outputFile.deleteFile ();
+            return fail ("Cannot write report: " + options.reportFile.getFullPathName ());
+        }
+        std::cout << "report: " << options.reportFile.getFullPathName ().toStdString () << std::endl;
+    }
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    juce::String error;
+    const auto options = parseRenderToolOptions (args, error);
+    if (!options.has_value ())
+    {
+        std::cerr << error.toStdString () << "\n" << kRenderToolUsage;
+        return 2;
+    }
+    return run (*options);
+}
