@@ -192,9 +192,13 @@ TEST_F (CueClipAssemblyTests, PreparedClipLookupFallsBackToBaseRunAndPhrase)
     };
     const Case cases[] = {
         {"position-marked digit", "atom/concise/7/fin", {}, "atom/concise/7"},
-        {"run of digits", "atom/concise/run/2x3", {conciseDigitAtom (2), conciseDigitAtom (2), conciseDigitAtom (2)}},
-        {"teen phrase", "atom/cardinal/phrase/15", chineseNumberAtoms (15)},
-        {"hundreds phrase", "atom/cardinal/phrase/200", chineseNumberAtoms (200)},
+        {"recorded run", "atom/concise/run/2x3", {conciseDigitAtom (2), conciseDigitAtom (2), conciseDigitAtom (2)}},
+        {"recorded phrase", "atom/cardinal/phrase/15", chineseNumberAtoms (15)},
+        // Not recorded by any voice: composed from position-marked digits, runs and the hundred.
+        {"run of four", "atom/concise/run/7x4", std::vector<juce::String> (4, conciseDigitAtom (7))},
+        {"phrase of two digits", "atom/cardinal/phrase/21", chineseNumberAtoms (21)},
+        {"phrase with a run", "atom/cardinal/phrase/1000", chineseNumberAtoms (1000)},
+        {"phrase with the hundred", "atom/cardinal/phrase/205", chineseNumberAtoms (205)},
     };
     for (const auto& c : cases)
     {
