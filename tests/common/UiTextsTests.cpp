@@ -34,7 +34,7 @@ struct GetterCase
 };
 
 // A representative slice of every text table, chosen where the texts carry something easy to get
-// wrong: non-ASCII signs, escapes, empty variants, number placement, clamps and shared pieces.
+// wrong: non-ASCII signs, escapes, empty variants, number placement, clamps and shared sentence fragments.
 const GetterCase kCases[] = {
     {"work tab", [] { return textWorkTab (); }, "Work", "工作"},
     {"generate sign U+21BB", [] { return textGenerateCues (); }, "↻ Generate Cues", "↻ 生成报号"},

@@ -2,7 +2,7 @@
 
 #include "common/UiLanguage.h"
 #include "common/texts/CueValueTexts.h"
-#include "common/texts/TextPieces.h"
+#include "common/texts/TextLiterals.h"
 
 namespace quillbeat
 {
@@ -33,7 +33,7 @@ namespace
 {
 juce::String barKindSentence (int bar, int cueKind, const char* lastEnglish, const char* lastChinese)
 {
-    using textpieces::utf8;
+    using textliterals::utf8;
     const juce::String number (bar);
     if (isEnglishUi ())
         return utf8 ("Bar ") + number + " " + textCueKindName (cueKind) + lastEnglish;
@@ -48,7 +48,7 @@ juce::String textListSeparatorAlias ()
 
 juce::String textBarCueDoesNotFit (int bar)
 {
-    using textpieces::utf8;
+    using textliterals::utf8;
     const juce::String number (bar);
     if (isEnglishUi ())
         return utf8 ("Bar ") + number +
@@ -58,7 +58,7 @@ juce::String textBarCueDoesNotFit (int bar)
 
 juce::String textBarsNotGenerated (int count)
 {
-    using textpieces::utf8;
+    using textliterals::utf8;
     const juce::String number (count);
     if (isEnglishUi ())
         return number + " bars could not be generated because there isn't enough time. The rest is ready to play.";

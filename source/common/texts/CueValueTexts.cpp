@@ -1,7 +1,7 @@
 #include "common/texts/CueValueTexts.h"
 
 #include "common/UiLanguage.h"
-#include "common/texts/TextPieces.h"
+#include "common/texts/TextLiterals.h"
 #include <charconv>
 #include <cmath>
 
@@ -104,7 +104,7 @@ juce::String formatBeatPosition (int beat, int ticks)
 
 juce::String textBarNumberFineTune (int bar)
 {
-    using textpieces::utf8;
+    using textliterals::utf8;
     const juce::String number (bar);
     if (isEnglishUi ())
         return utf8 ("Bar ") + number;
@@ -113,7 +113,7 @@ juce::String textBarNumberFineTune (int bar)
 
 juce::String textAppliedSkippedSummary (int applied, int skipped)
 {
-    using textpieces::utf8;
+    using textliterals::utf8;
     if (isEnglishUi ())
         return juce::String (applied) + " applied, " + juce::String (skipped) + " skipped";
     return utf8 ("已应用 ") + juce::String (applied) + " 个，跳过 " + juce::String (skipped) + " 个";
@@ -121,7 +121,7 @@ juce::String textAppliedSkippedSummary (int applied, int skipped)
 
 juce::String textCuesSelectedSummary (int count, int kind, bool sameKind, int bar)
 {
-    using textpieces::utf8;
+    using textliterals::utf8;
     if (count <= 1)
         return textBarNumberFineTune (bar) + "  " + textCueKindName (kind);
 

@@ -1,7 +1,7 @@
 #include "common/texts/SpeechEngineTexts.h"
 
 #include "common/UiLanguage.h"
-#include "common/texts/TextPieces.h"
+#include "common/texts/TextLiterals.h"
 
 namespace quillbeat
 {
@@ -102,7 +102,7 @@ juce::String textCannotSynthesizeCue (const juce::String& detail)
 
 juce::String textSpeechPackVersionUnsupported (int version)
 {
-    using textpieces::utf8;
+    using textliterals::utf8;
     const juce::String number (version);
     if (isEnglishUi ())
         return utf8 ("Speech pack version ") + number + " is unsupported; rebuild speech.pak.";
@@ -111,7 +111,7 @@ juce::String textSpeechPackVersionUnsupported (int version)
 
 juce::String textReleasePackMissingVoice (const juce::String& subPackName)
 {
-    using textpieces::utf8;
+    using textliterals::utf8;
     if (isEnglishUi ())
         return utf8 ("Release speech.pak does not include \"") + subPackName + "\"; please rebuild speech.pak.";
     return utf8 ("发行版 speech.pak 未包含「") + subPackName + "」；请重新打包 speech.pak。";
@@ -119,7 +119,7 @@ juce::String textReleasePackMissingVoice (const juce::String& subPackName)
 
 juce::String textInvalidAnnouncementAtBar (int bar)
 {
-    using textpieces::utf8;
+    using textliterals::utf8;
     const juce::String number (bar);
     if (isEnglishUi ())
         return utf8 ("Invalid, duplicate or out-of-order announcement at bar ") + number;
@@ -128,7 +128,7 @@ juce::String textInvalidAnnouncementAtBar (int bar)
 
 juce::String textGenerationIncomplete (int count)
 {
-    using textpieces::utf8;
+    using textliterals::utf8;
     const juce::String number (count);
     if (isEnglishUi ())
         return utf8 ("Generation incomplete: ") + number + " bar(s) could not fit and were not written";

@@ -2,7 +2,7 @@
 
 #include "common/ProductInfo.h"
 #include "common/UiLanguage.h"
-#include "common/texts/TextPieces.h"
+#include "common/texts/TextLiterals.h"
 
 namespace quillbeat
 {
@@ -112,7 +112,7 @@ juce::String textCannotOpenBrowser ()
 
 juce::String textUpToDate (const juce::String& version)
 {
-    using textpieces::utf8;
+    using textliterals::utf8;
     if (isEnglishUi ())
         return utf8 ("You are on the latest version (") + version + ").";
     return utf8 ("当前已是最新版本（") + version + "）。";
@@ -121,7 +121,7 @@ juce::String textUpToDate (const juce::String& version)
 juce::String textUpdateAvailableDetails (const juce::String& current, const juce::String& latest,
                                          const juce::String& notes)
 {
-    using textpieces::utf8;
+    using textliterals::utf8;
     auto text = isEnglishUi () ? utf8 ("Current version ") + current + ", latest version " + latest
                                : utf8 ("当前版本 ") + current + "，最新版本 " + latest;
     if (notes.isNotEmpty ())
@@ -131,7 +131,7 @@ juce::String textUpdateAvailableDetails (const juce::String& current, const juce
 
 juce::String textIssueReportPreview (const juce::String& description, const juce::String& recipient, bool withTimeline)
 {
-    using textpieces::utf8;
+    using textliterals::utf8;
     juce::String text;
     text << (isEnglishUi () ? utf8 ("The following will be sent to ") + recipient + " (local paths redacted):\n\n"
                             : utf8 ("将发送以下内容至 ") + recipient + "（本地路径已脱敏）：\n\n");

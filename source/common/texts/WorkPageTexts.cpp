@@ -1,7 +1,7 @@
 #include "common/texts/WorkPageTexts.h"
 
 #include "common/UiLanguage.h"
-#include "common/texts/TextPieces.h"
+#include "common/texts/TextLiterals.h"
 
 namespace quillbeat
 {
@@ -149,7 +149,7 @@ juce::String textEnglishName ()
 
 juce::String textBarNumber (const juce::String& bar)
 {
-    using textpieces::utf8;
+    using textliterals::utf8;
     if (isEnglishUi ())
         return utf8 ("Bar ") + bar;
     return utf8 ("第 ") + bar + " 小节";
@@ -162,7 +162,7 @@ juce::String textBarLabel (int bar)
 
 juce::String textProjectBar (int bar)
 {
-    using textpieces::utf8;
+    using textliterals::utf8;
     const juce::String number (bar);
     if (isEnglishUi ())
         return utf8 ("Project bar: Bar ") + number;

@@ -28,7 +28,7 @@ juce::String summaryOf (const juce::String& preview, const char* heading)
 }
 } // namespace
 
-TEST (IssueReportPreview, EnglishPiecesInOrder)
+TEST (IssueReportPreview, EnglishBlocksInOrder)
 {
     ScopedUiLanguage english (quillbeat::testing::kEnglish);
     EXPECT_EQ (textIssueReportPreview ("  It drifts.  ", "help@example.com", true),
