@@ -19,8 +19,11 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DC
 
 build_dir=${QUILLBEAT_BUILD_ROOT:-build}/$config
 cmake -S . -B "$build_dir" -G Ninja "${flags[@]}" "${launcher[@]}"
+# Several build folders on one machine (QUILLBEAT_BUILD_ROOT set) build one at a time, each with every core.
+lock=()
+[ -n "${QUILLBEAT_BUILD_ROOT:-}" ] && command -v flock >/dev/null && lock=(flock "$(dirname "$QUILLBEAT_BUILD_ROOT")/.quillbeat-build.lock")
 if [ $# -gt 0 ]; then
-    cmake --build "$build_dir" --parallel "$(nproc)" --target "$@"
+    "${lock[@]}" cmake --build "$build_dir" --parallel "$(nproc)" --target "$@"
 else
-    cmake --build "$build_dir" --parallel "$(nproc)"
+    "${lock[@]}" cmake --build "$build_dir" --parallel "$(nproc)"
 fi
