@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <thread>
 #include <vector>
 
@@ -13,6 +12,18 @@ namespace
 juce::StringArray logLines ()
 {
     return juce::StringArray::fromLines (DiagnosticLog::instance ().joined ());
+}
+
+// "[YYYY-MM-DD hh:mm:ss] ", digits where the pattern has 'd'.
+bool startsWithStamp (const juce::String& line)
+{
+    const juce::String pattern ("[dddd-dd-dd dd:dd:dd] ");
+    if (line.length () < pattern.length ())
+        return false;
+    for (int i = 0; i < pattern.length (); ++i)
+        if (pattern[i] == 'd' ? !juce::CharacterFunctions::isDigit (line[i]) : line[i] != pattern[i])
+            return false;
+    return true;
 }
 
 // The log is process-wide; a unique marker finds this test's own lines.
@@ -31,13 +42,12 @@ TEST (DiagnosticLog, FormatsLinesWithAndWithoutCategory)
     log.add ("", "import");
     log.add (marker + " two\nlines", "state");
 
-    const std::regex stamp (R"(^\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\] )");
     juce::StringArray ours;
     for (const auto& line : logLines ())
     {
         if (!line.contains (marker))
             continue;
-        EXPECT_TRUE (std::regex_search (line.toStdString (), stamp)) << line;
+        EXPECT_TRUE (startsWithStamp (line)) << line;
         ours.add (line.fromFirstOccurrenceOf ("] ", false, false));
     }
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -12,6 +11,13 @@ using namespace quillbeat;
 
 namespace
 {
+// "<decimal counter> <tag>" with nothing else.
+bool isBreadcrumbLine (const juce::String& line, const juce::String& tag)
+{
+    const auto counter = line.upToFirstOccurrenceOf (" ", false, false);
+    return counter.isNotEmpty () && counter.containsOnly ("0123456789") && line == counter + " " + tag;
+}
+
 class ShutdownBreadcrumbsTest : public ::testing::Test
 {
 protected:
@@ -29,11 +35,15 @@ TEST_F (ShutdownBreadcrumbsTest, WritesCounterSpaceTagAndLineFeed)
     appendShutdownBreadcrumb (nullptr);
     appendShutdownBreadcrumb ("");
 
-    const auto text = fileText ().toStdString ();
-    const std::regex format (R"(^(\d+) processor-dtor-begin\n\d+ \?\n\d+ \n$)");
-    std::smatch match;
-    ASSERT_TRUE (std::regex_match (text, match, format)) << text;
-    EXPECT_GE (std::stoull (match[1].str ()), before);
+    const auto text = fileText ();
+    ASSERT_TRUE (text.endsWithChar ('\n')) << text;
+    juce::StringArray lines;
+    lines.addTokens (text.dropLastCharacters (1), "\n", "");
+    ASSERT_EQ (lines.size (), 3) << text;
+    EXPECT_TRUE (isBreadcrumbLine (lines[0], "processor-dtor-begin")) << lines[0];
+    EXPECT_TRUE (isBreadcrumbLine (lines[1], "?")) << lines[1];
+    EXPECT_TRUE (isBreadcrumbLine (lines[2], "")) << lines[2];
+    EXPECT_GE (lines[0].getLargeIntValue (), (juce::int64)before);
 }
 
 TEST_F (ShutdownBreadcrumbsTest, AppendsToWhatEarlierRunsLeft)
@@ -113,7 +123,6 @@ TEST_F (ShutdownBreadcrumbsTest, LinesFromManyThreadsStayWhole)
 
     const auto lines = juce::StringArray::fromLines (fileText ().trimEnd ());
     ASSERT_EQ (lines.size (), kThreads * kLinesEach);
-    const std::regex format (R"(^\d+ update-thread-after-http$)");
     for (const auto& line : lines)
-        EXPECT_TRUE (std::regex_match (line.toStdString (), format)) << line;
+        EXPECT_TRUE (isBreadcrumbLine (line, "update-thread-after-http")) << line;
 }
