@@ -10,6 +10,7 @@ packages=(
     libasound2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    librubberband-dev libsoundtouch-dev
     espeak-ng opus-tools xvfb xauth
 )
 

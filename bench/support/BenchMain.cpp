@@ -1,0 +1,15 @@
+// Benchmark entry point: JUCE initialised once for every benchmark of the program.
+#include <benchmark/benchmark.h>
+
+#include <juce_events/juce_events.h>
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
