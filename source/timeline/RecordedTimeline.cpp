@@ -44,7 +44,7 @@ void readTempoChanges (const juce::var& value, std::vector<TempoChange>& out)
     if (const auto* items = value.getArray ())
         for (const auto& item : *items)
         {
-            if (!item.isObject ())
+            if (item.getDynamicObject () == nullptr)
                 continue;
             TempoChange change;
             change.bar = static_cast<int> (item.getProperty ("bar", {}));
@@ -61,7 +61,7 @@ void readTimeSigChanges (const juce::var& value, std::vector<TimeSigChange>& out
 {
     if (const auto* items = value.getArray ())
         for (const auto& item : *items)
-            if (item.isObject ())
+            if (item.getDynamicObject () != nullptr)
                 out.push_back ({static_cast<int> (item.getProperty ("bar", {})),
                                 static_cast<int> (item.getProperty ("num", {})),
                                 static_cast<int> (item.getProperty ("den", {}))});
@@ -150,7 +150,7 @@ RecordedTimeline readRecordedTimeline (const juce::var& value, bool& ok)
 {
     ok = false;
     RecordedTimeline t;
-    if (!value.isObject ())
+    if (value.getDynamicObject () == nullptr)
         return t;
 
     t.sampleRate = static_cast<double> (value.getProperty ("sampleRate", {}));
