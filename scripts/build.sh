@@ -19,11 +19,20 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DC
 
 build_dir=${QUILLBEAT_BUILD_ROOT:-build}/$config
 cmake -S . -B "$build_dir" -G Ninja "${flags[@]}" "${launcher[@]}"
-# Several build folders on one machine (QUILLBEAT_BUILD_ROOT set) build one at a time, each with every core.
-lock=()
-[ -n "${QUILLBEAT_BUILD_ROOT:-}" ] && command -v flock >/dev/null && lock=(flock "$(dirname "$QUILLBEAT_BUILD_ROOT")/.quillbeat-build.lock")
-if [ $# -gt 0 ]; then
-    "${lock[@]}" cmake --build "$build_dir" --parallel "$(nproc)" --target "$@"
-else
-    "${lock[@]}" cmake --build "$build_dir" --parallel "$(nproc)"
+# Several build folders on one machine (QUILLBEAT_BUILD_ROOT set) share it: at most two build at once,
+# each with half the cores, so memory holds.
+jobs=$(nproc)
+shared=
+if [ -n "${QUILLBEAT_BUILD_ROOT:-}" ] && command -v flock >/dev/null; then
+    jobs=$(( (jobs + 1) / 2 ))
+    shared=$(dirname "$QUILLBEAT_BUILD_ROOT")/.quillbeat-build
 fi
+args=(--build "$build_dir" --parallel "$jobs")
+[ $# -gt 0 ] && args+=(--target "$@")
+if [ -z "$shared" ]; then
+    exec cmake "${args[@]}"
+fi
+rc=0
+flock -n -E 200 "$shared-a.lock" cmake "${args[@]}" || rc=$?
+[ "$rc" -eq 200 ] || exit "$rc"
+exec flock "$shared-b.lock" cmake "${args[@]}"
