@@ -16,8 +16,8 @@ constexpr double kRate = 48'000.0;
 
 ProjectTimeline songOfBars (int bars)
 {
-    const testing::SongSection pattern[] = { { 0, 4, 4, 120.0 }, { 0, 3, 4, 138.0 }, { 0, 6, 8, 100.0 },
-                                             { 0, 4, 4, 92.0 }, { 0, 7, 8, 0.0 } };
+    const testing::SongSection pattern[] = {
+        {0, 4, 4, 120.0}, {0, 3, 4, 138.0}, {0, 6, 8, 100.0}, {0, 4, 4, 92.0}, {0, 7, 8, 0.0}};
     std::vector<testing::SongSection> sections;
     for (int first = 1, i = 0; first <= bars; first += 16, ++i)
     {
@@ -28,9 +28,9 @@ ProjectTimeline songOfBars (int bars)
     return testing::makeSong ("bench-song-" + juce::String (bars), sections, bars, kRate);
 }
 
-double peakResidentMegabytes()
+double peakResidentMegabytes ()
 {
-    rusage usage {};
+    rusage usage{};
     getrusage (RUSAGE_SELF, &usage);
     return static_cast<double> (usage.ru_maxrss) / 1024.0;
 }
@@ -38,12 +38,12 @@ double peakResidentMegabytes()
 void renderSong (benchmark::State& state)
 {
     const auto timeline = songOfBars (static_cast<int> (state.range (0)));
-    const auto cues = buildCueList (timeline, BarReadingMode::concise, CueListSettings {}, CuePreviewSwitches {},
+    const auto cues = buildCueList (timeline, BarReadingMode::concise, CueListSettings{}, CuePreviewSwitches{},
                                     AnnouncementLanguage::chinese);
     SpeechAssetLibrary library;
-    if (! library.loadVoicePack (0))
+    if (!library.loadVoicePack (0))
     {
-        state.SkipWithError (library.getLastError().toRawUTF8());
+        state.SkipWithError (library.getLastError ().toRawUTF8 ());
         return;
     }
     const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("bench-cues.wav");
@@ -51,16 +51,16 @@ void renderSong (benchmark::State& state)
     for (auto _ : state)
     {
         juce::String error;
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        if (! renderCueTrack (file, timeline, cues, library, error, {}, -1, {}, nullptr, nullptr))
-            state.SkipWithError (error.toRawUTF8());
-        seconds += (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+        const auto start = juce::Time::getMillisecondCounterHiRes ();
+        if (!renderCueTrack (file, timeline, cues, library, error, {}, -1, {}, nullptr, nullptr))
+            state.SkipWithError (error.toRawUTF8 ());
+        seconds += (juce::Time::getMillisecondCounterHiRes () - start) / 1000.0;
     }
     const auto audioSeconds = static_cast<double> (timeline.totalSamples) / kRate;
-    state.counters["realtime_factor"] = audioSeconds * static_cast<double> (state.iterations()) / seconds;
+    state.counters["realtime_factor"] = audioSeconds * static_cast<double> (state.iterations ()) / seconds;
     state.counters["song_seconds"] = audioSeconds;
-    state.counters["peak_rss_MB"] = peakResidentMegabytes();
-    file.deleteFile();
+    state.counters["peak_rss_MB"] = peakResidentMegabytes ();
+    file.deleteFile ();
 }
 } // namespace
 

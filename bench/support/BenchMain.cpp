@@ -9,7 +9,7 @@ int main (int argc, char** argv)
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    benchmark::RunSpecifiedBenchmarks ();
+    benchmark::Shutdown ();
     return 0;
 }

@@ -25,24 +25,24 @@ inline juce::File writeSongMidi (const juce::File& file, const std::vector<SongS
 {
     juce::MidiMessageSequence track;
     double tick = 0.0;
-    for (size_t i = 0; i < sections.size(); ++i)
+    for (size_t i = 0; i < sections.size (); ++i)
     {
         const auto& section = sections[i];
-        const int end = i + 1 < sections.size() ? sections[i + 1].firstBar : lastBar + 1;
+        const int end = i + 1 < sections.size () ? sections[i + 1].firstBar : lastBar + 1;
         track.addEvent (juce::MidiMessage::timeSignatureMetaEvent (section.numerator, section.denominator), tick);
         if (section.bpm > 0.0)
-            track.addEvent (juce::MidiMessage::tempoMetaEvent (static_cast<int> (std::lround (60'000'000.0 / section.bpm))),
-                            tick);
+            track.addEvent (
+                juce::MidiMessage::tempoMetaEvent (static_cast<int> (std::lround (60'000'000.0 / section.bpm))), tick);
         const double barTicks = ticksPerQuarter * section.numerator * 4.0 / section.denominator;
         tick += barTicks * (end - section.firstBar);
     }
-    track.addEvent (juce::MidiMessage::endOfTrack(), tick);
+    track.addEvent (juce::MidiMessage::endOfTrack (), tick);
     juce::MidiFile midi;
     midi.setTicksPerQuarterNote (ticksPerQuarter);
     midi.addTrack (track);
-    file.deleteFile();
+    file.deleteFile ();
     juce::FileOutputStream out (file);
-    if (! out.openedOk() || ! midi.writeTo (out))
+    if (!out.openedOk () || !midi.writeTo (out))
         throw std::runtime_error ("cannot write the test song");
     return file;
 }
@@ -51,8 +51,8 @@ inline ProjectTimeline importSong (const juce::File& file, double sampleRate)
 {
     MidiImportResult result;
     importMidiTimeline (result, file, sampleRate);
-    if (! result.timeline.has_value())
-        throw std::runtime_error (("cannot import the test song: " + result.error).toStdString());
+    if (!result.timeline.has_value ())
+        throw std::runtime_error (("cannot import the test song: " + result.error).toStdString ());
     return *result.timeline;
 }
 
@@ -63,7 +63,7 @@ inline ProjectTimeline makeSong (const juce::String& name, const std::vector<Son
     return importSong (writeSongMidi (file, sections, lastBar), sampleRate);
 }
 
-inline juce::File demoSongFile()
+inline juce::File demoSongFile ()
 {
     return juce::File (QUILLBEAT_SOURCE_DIR).getChildFile ("resources/demo/demo-song.mid");
 }
