@@ -32,13 +32,13 @@ int kindValue (const RecordPassCapture& capture)
 bool isDeferredKind (const RecordPassCapture& capture)
 {
     const auto kind = kindValue (capture);
-    return kind >= 1 && kind <= 3;
+    return kind >= hostKindCubase && kind <= hostKindGeneric;
 }
 
 bool isKnownKind (const RecordPassCapture& capture)
 {
     const auto kind = kindValue (capture);
-    return kind >= 0 && kind <= 3;
+    return kind >= hostKindLogic && kind <= hostKindGeneric;
 }
 
 double now (const RecordPassCapture& capture)
@@ -242,7 +242,7 @@ bool tryCaptureHostPosition (juce::CriticalSection& captureLock, RecordPassCaptu
 juce::int32 currentBarNumber (RecordPassCapture& capture, const Position& position)
 {
     const auto kind = kindValue (capture);
-    if (kind == 0)
+    if (kind == hostKindLogic)
     {
         if (const auto barCount = position.getBarCount ())
             return static_cast<juce::int32> (*barCount);
@@ -272,7 +272,7 @@ bool isRecordPassStart (RecordPassCapture& capture, const Position& position, ju
     const auto bar = currentBarNumber (capture, position);
     const auto kind = kindValue (capture);
 
-    if (kind == 0)
+    if (kind == hostKindLogic)
     {
         if (bar > 1)
             return false;
@@ -283,7 +283,7 @@ bool isRecordPassStart (RecordPassCapture& capture, const Position& position, ju
         return firstBarByHostFields (position);
     }
 
-    if (kind == 1 || kind == 3)
+    if (kind == hostKindCubase || kind == hostKindGeneric)
     {
         // Read unsigned so that a negative sample is refused as well.
         if (static_cast<juce::uint64> (hostSample) > kCubaseStartSampleLimit)

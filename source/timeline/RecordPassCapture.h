@@ -79,7 +79,7 @@ struct RecordPassCapture
     std::vector<RecordedTempoEvent> tempoEvents;
     std::vector<RecordedMeterEvent> meterEvents;
     HostBarTracker barTracker;
-    HostKind hostKind = static_cast<HostKind> (3);           // set once by the owner; a reset keeps it
+    HostKind hostKind = hostKindGeneric;                     // set once by the owner; a reset keeps it
     MillisecondClock clock = highResolutionMillisecondClock; // a reset keeps it
 };
 

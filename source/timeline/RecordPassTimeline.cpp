@@ -18,7 +18,7 @@ constexpr juce::int64 kMeterEventReach = 512;
 bool isDeferredKind (const RecordPassCapture& capture)
 {
     const auto kind = static_cast<int> (capture.hostKind);
-    return kind >= 1 && kind <= 3;
+    return kind >= hostKindCubase && kind <= hostKindGeneric;
 }
 
 bool hasTempoEventIn (const RecordPassCapture& capture, juce::int64 a, juce::int64 t)

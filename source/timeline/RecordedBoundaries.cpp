@@ -514,7 +514,7 @@ std::vector<RecordedBarEvent> repairRecordPassBoundaries (const RecordPassCaptur
     normaliseBoundaryMeters (capture, list, rate);
 
     // Long Cubase passes that merged consistently are trusted as they are.
-    const auto trusted = static_cast<int> (capture.hostKind) == 1 && initialCount >= kTrustedCubasePass &&
+    const auto trusted = capture.hostKind == hostKindCubase && initialCount >= kTrustedCubasePass &&
                          list.size () >= initialCount * 9 / 10;
     if (!trusted && rate > 0.0)
     {
