@@ -114,8 +114,12 @@ TEST (CueTrackRenderer, RendersASongIntoAVerifiedTrackWithSpeechInsideEachBar)
         EXPECT_GT (peak, 0.01f) << event.text;
     }
     for (size_t i = 0; i < samples.size (); ++i)
+    {
         if (!spoken[i])
+        {
             ASSERT_EQ (samples[i], 0.0f) << "sound outside every cue at sample " << i;
+        }
+    }
 }
 
 TEST (CueTrackRenderer, ChecksTimelineAndBudgetsBeforeAnything)
