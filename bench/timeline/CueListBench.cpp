@@ -91,15 +91,3 @@ void listEverySpeechAtomId (benchmark::State& state)
 BENCHMARK (listEverySpeechAtomId)->Unit (benchmark::kMillisecond);
 } // namespace
 } // namespace quillbeat
-
-// The benchmark program's entry point, unless another benchmark file brings its own.
-__attribute__ ((weak)) int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks ();
-    benchmark::Shutdown ();
-    return 0;
-}
