@@ -6,7 +6,6 @@
 #include "timeline/SpeechAtomIds.h"
 
 #include <benchmark/benchmark.h>
-#include <juce_events/juce_events.h>
 
 namespace quillbeat
 {
