@@ -216,7 +216,7 @@ const bool registered = []
 #if defined(QUILLBEAT_BENCH_REFERENCE_STRETCHERS)
     for (auto ratio : kRatios)
     {
-        const auto suffix = "/" + juce::String (ratio).toStdString ();
+        const auto suffix = (juce::String ("/") + juce::String (ratio)).toStdString ();
         benchmark::RegisterBenchmark (("TimeStretch/rubberband-r2" + suffix).c_str (), benchRubberBand, ratio, false)
             ->Unit (benchmark::kMillisecond);
         benchmark::RegisterBenchmark (("TimeStretch/rubberband-r3" + suffix).c_str (), benchRubberBand, ratio, true)
