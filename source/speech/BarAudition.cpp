@@ -1,6 +1,8 @@
 #include "speech/BarAudition.h"
 
 #include "common/UiTexts.h"
+#include "speech/CancelCheck.h"
+#include "speech/CueRenderLimits.h"
 #include "speech/CueRenderContext.h"
 #include "speech/CueTrackRenderer.h"
 #include "speech/TimeStretch.h"
@@ -12,13 +14,12 @@ namespace quillbeat
 {
 namespace
 {
-constexpr double kMaxTimelineRate = 1'073'741'823.0;
 constexpr std::int64_t kMaxBarSamples = 2'147'483'647;
 
 bool barIsRenderable (const ProjectTimeline& timeline, std::int32_t bar)
 {
     return bar >= 1 && bar <= timeline.totalBars && std::isfinite (timeline.sampleRate) && timeline.sampleRate > 0.0 &&
-           timeline.sampleRate <= kMaxTimelineRate;
+           timeline.sampleRate <= kMaxTimelineSampleRate;
 }
 
 std::vector<const CueEvent*> cuesOfBar (const std::vector<CueEvent>& cues, std::int32_t bar)
@@ -74,6 +75,6 @@ bool renderBarAudition (juce::AudioBuffer<float>& out, const ProjectTimeline& ti
     }
     if (withClick)
         mixClicks (out, buildClickTrack (timeline, {{bar, gridSubdivision}}), barStart);
-    return !(shouldCancel && shouldCancel ());
+    return !isCancelled (shouldCancel);
 }
 } // namespace quillbeat

@@ -1,5 +1,7 @@
 #include "speech/CueClipAssembly.h"
 
+#include "speech/CancelCheck.h"
+
 #include "common/UiTexts.h"
 #include "speech/ClipShaping.h"
 #include "timeline/SpeechAtomIds.h"
@@ -13,11 +15,6 @@ namespace quillbeat
 namespace
 {
 constexpr std::array<double, 6> kGapMsByRateStep{55.0, 40.0, 28.0, 18.0, 10.0, 4.0};
-
-bool isCancelled (const std::function<bool ()>& shouldCancel)
-{
-    return shouldCancel && shouldCancel ();
-}
 
 // The library clip of key, trimmed; nothing when the library has no clip (its lastError says why).
 std::optional<juce::AudioBuffer<float>> trimmedLibraryClip (const juce::String& atomKey, SpeechAssetLibrary& library,

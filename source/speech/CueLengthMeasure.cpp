@@ -1,5 +1,7 @@
 #include "speech/CueLengthMeasure.h"
 
+#include "speech/CancelCheck.h"
+
 #include "common/UiTexts.h"
 #include "speech/CueClipAssembly.h"
 #include "timeline/SpeechAtomIds.h"
@@ -39,13 +41,13 @@ int64_t measureCueAudioLength (CueRenderContext& context, const CueEvent& cue, i
     cache.bindLibrary (library);
     const auto maxClip = limits != nullptr ? limits->maxClipSamples : kUnboundedClipSamples;
 
-    if ((shouldCancel && shouldCancel ()) || cue.atomIds.empty () || !cue.enabled)
+    if (isCancelled (shouldCancel) || cue.atomIds.empty () || !cue.enabled)
         return 0;
 
     int64_t total = 0;
     for (int i = 0; i < (int)cue.atomIds.size (); ++i)
     {
-        if (shouldCancel && shouldCancel ())
+        if (isCancelled (shouldCancel))
             return 0;
 
         const auto key = assemblyKey (cue, i);

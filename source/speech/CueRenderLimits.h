@@ -18,6 +18,9 @@ struct CueRenderLimits
     double maxSampleRate = 192000.0;
 };
 
+// The highest timeline rate a render or audition accepts at all; the budget is maxSampleRate.
+inline constexpr double kMaxTimelineSampleRate = 1073741823.0;
+
 // The clip bound when no limits are given: the int32 maximum.
 inline constexpr int64_t kUnboundedClipSamples = 2147483647;
 

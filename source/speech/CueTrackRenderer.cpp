@@ -1,6 +1,7 @@
 #include "speech/CueTrackRenderer.h"
 
 #include "common/UiTexts.h"
+#include "speech/CancelCheck.h"
 #include "speech/ClipShaping.h"
 #include "speech/CueClipAssembly.h"
 #include "speech/CueLengthMeasure.h"
@@ -18,16 +19,10 @@ namespace quillbeat
 namespace
 {
 constexpr double kCueGain = 0.9;
-constexpr double kMaxTimelineRate = 1'073'741'823.0;
 constexpr std::int64_t kMaxSlotSamples = 2'147'483'647;
 constexpr double kGuardMs = 4.0;
 constexpr double kCueFadeInMs = 4.0;
 constexpr double kCueFadeOutMs = 8.0;
-
-bool cancelled (const std::function<bool ()>& shouldCancel)
-{
-    return shouldCancel && shouldCancel ();
-}
 
 juce::String barMessage (std::int32_t bar, const char* what)
 {
@@ -99,7 +94,7 @@ bool measureBarCues (CueRenderContext& context, const std::vector<const CueEvent
             continue;
         if (measureCueAudioLength (context, *cue, 0, error, options.shouldCancel, options.limits) >= 1)
             continue;
-        if (error.isEmpty () && !cancelled (options.shouldCancel))
+        if (error.isEmpty () && !isCancelled (options.shouldCancel))
             error = textCannotSynthesizeCue (cue->spokenText);
         return false;
     }
@@ -159,7 +154,7 @@ bool prepareBarCues (std::vector<PreparedCue>& prepared, std::vector<CueInterval
 {
     for (const auto* cue : barCues)
     {
-        if (cancelled (options.shouldCancel))
+        if (isCancelled (options.shouldCancel))
             return false;
         if (cue == nullptr || !cue->enabled)
             continue;
@@ -177,7 +172,7 @@ bool prepareBarCues (std::vector<PreparedCue>& prepared, std::vector<CueInterval
                                        options.shouldCancel, options.limits, &context.clipCache);
         if (entry.clip.getNumSamples () == 0)
         {
-            if (error.isEmpty () && !cancelled (options.shouldCancel))
+            if (error.isEmpty () && !isCancelled (options.shouldCancel))
                 error = barMessage (bar, "cue has no renderable audio");
             return false;
         }
@@ -238,7 +233,7 @@ bool placeSolvedInterval (juce::AudioBuffer<float>& barBuffer, const ProjectTime
         error = "resource_limit: stretched cue exceeds maxClipSamples";
         return false;
     }
-    if (cancelled (options.shouldCancel))
+    if (isCancelled (options.shouldCancel))
         return false;
 
     const auto clipLength = static_cast<double> (prepared.clip.getNumSamples ());
@@ -347,7 +342,7 @@ bool handleUnsolved (const BarLayoutSolution& solution, const std::vector<CueInt
 bool checkTimeline (const ProjectTimeline& timeline)
 {
     return timeline.totalBars >= 1 && timeline.totalSamples >= 1 && std::isfinite (timeline.sampleRate) &&
-           timeline.sampleRate > 0.0 && timeline.sampleRate <= kMaxTimelineRate;
+           timeline.sampleRate > 0.0 && timeline.sampleRate <= kMaxTimelineSampleRate;
 }
 
 bool withinBudget (const ProjectTimeline& timeline, const std::vector<CueEvent>& cues, const CueRenderLimits& limits)
@@ -401,7 +396,7 @@ bool renderBars (CueTrackWriteState& state, const ProjectTimeline& timeline, con
     juce::AudioBuffer<float> noBuffer;
     for (size_t first = 0; first < cues.size ();)
     {
-        if (cancelled (shouldCancel))
+        if (isCancelled (shouldCancel))
             return false;
         auto last = first;
         while (last < cues.size () && cues[last].bar == cues[first].bar)
@@ -439,12 +434,12 @@ bool renderBars (CueTrackWriteState& state, const ProjectTimeline& timeline, con
 bool completeTrack (CueTrackWriteState& state, const juce::File& outputFile, const ProjectTimeline& timeline,
                     juce::String& error, const std::function<bool ()>& shouldCancel)
 {
-    if (cancelled (shouldCancel))
+    if (isCancelled (shouldCancel))
         return false;
     if (!writeSamplesChunked (state, state.silenceBlock, state.totalSamples - state.writtenSamples, true))
         return false;
     state.writer.reset ();
-    if (cancelled (shouldCancel))
+    if (isCancelled (shouldCancel))
         return false;
     return verifyRenderedWav (outputFile, timeline.totalSamples, wavHeaderSampleRate (timeline.sampleRate), error,
                               shouldCancel);
@@ -491,7 +486,7 @@ bool renderTrack (const juce::File& outputFile, const ProjectTimeline& timeline,
         error = textSpeechLibraryNotReady ();
         return false;
     }
-    if (cancelled (shouldCancel))
+    if (isCancelled (shouldCancel))
         return false;
 
     CueTrackWriteState state;

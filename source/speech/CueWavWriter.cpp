@@ -1,6 +1,7 @@
 #include "speech/CueWavWriter.h"
 
 #include "common/UiTexts.h"
+#include "speech/CancelCheck.h"
 
 #include <cmath>
 #include <limits>
@@ -12,11 +13,6 @@ namespace
 constexpr std::int64_t kMaxVerifiableSamples = 2'147'450'879;
 constexpr int kReadBlockSamples = 16'384;
 constexpr std::int64_t kWavHeaderBytes = 44;
-
-bool cancelled (const std::function<bool ()>& shouldCancel)
-{
-    return shouldCancel && shouldCancel ();
-}
 
 std::uint32_t readLittleEndian32 (const char* bytes)
 {
@@ -58,7 +54,7 @@ bool walkChunks (juce::FileInputStream& in, std::int64_t fileSize, std::int64_t 
     std::int64_t position = 12;
     while (position < fileSize)
     {
-        if (cancelled (shouldCancel))
+        if (isCancelled (shouldCancel))
         {
             wasCancelled = true;
             return false;
@@ -115,7 +111,7 @@ bool readBackSamples (const juce::File& file, std::int64_t sampleCount, double s
     juce::AudioBuffer<float> block (1, kReadBlockSamples);
     for (std::int64_t done = 0; done < sampleCount;)
     {
-        if (cancelled (shouldCancel))
+        if (isCancelled (shouldCancel))
         {
             wasCancelled = true;
             return false;
@@ -180,7 +176,7 @@ bool writeSamplesChunked (CueTrackWriteState& state, const juce::AudioBuffer<flo
     const float* input = silence ? nullptr : source.getReadPointer (0);
     for (std::int64_t done = 0; done < count;)
     {
-        if (cancelled (state.shouldCancel))
+        if (isCancelled (state.shouldCancel))
             return false;
         const auto n = static_cast<int> (std::min<std::int64_t> (state.blockSamples, count - done));
         for (int i = 0; i < n; ++i)
