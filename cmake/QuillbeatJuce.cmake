@@ -1,5 +1,6 @@
-# One place for the framework configuration. JUCE is compiled once into
-# quillbeat_juce; the product library, the deliverables, tools and tests link it.
+# One place for the framework configuration. JUCE's modules are configured as one unit, so they are
+# compiled once, together, into quillbeat_juce. Nobody sees their headers through it: each layer of the
+# product names the modules it uses and gets an include folder holding only those (quillbeat_add_layer).
 
 pkg_check_modules(QB_CODECS REQUIRED IMPORTED_TARGET
     flac vorbis vorbisenc vorbisfile ogg libpng libjpeg zlib libcurl)
@@ -20,32 +21,52 @@ target_compile_definitions(quillbeat_juce_options INTERFACE
     JUCE_USE_OGGVORBIS=1
     JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
 
-add_library(quillbeat_juce STATIC)
-target_link_libraries(quillbeat_juce
-    PRIVATE
-        juce::juce_core
-        juce::juce_events
-        juce::juce_data_structures
-        juce::juce_cryptography
-        juce::juce_graphics
-        juce::juce_gui_basics
-        juce::juce_gui_extra
-        juce::juce_audio_basics
-        juce::juce_audio_devices
-        juce::juce_audio_formats
-        juce::juce_audio_processors
-        juce::juce_audio_utils
-        juce::juce_dsp
-    PUBLIC
-        quillbeat_juce_options
-        juce::juce_recommended_config_flags
-        PkgConfig::QB_CODECS
-        PkgConfig::QB_OPUS)
+set(QUILLBEAT_JUCE_MODULES
+    juce_core juce_events juce_data_structures juce_cryptography
+    juce_audio_basics juce_audio_formats juce_dsp
+    juce_graphics juce_gui_basics juce_gui_extra
+    juce_audio_devices juce_audio_processors juce_audio_utils)
 
-# Hand the modules' include paths and definitions to every user of the library
-# without handing on their sources, so JUCE is compiled only here.
-target_include_directories(quillbeat_juce SYSTEM INTERFACE
-    $<TARGET_PROPERTY:quillbeat_juce,INCLUDE_DIRECTORIES>)
-target_compile_definitions(quillbeat_juce INTERFACE
-    $<TARGET_PROPERTY:quillbeat_juce,COMPILE_DEFINITIONS>)
+add_library(quillbeat_juce STATIC)
+foreach(module ${QUILLBEAT_JUCE_MODULES})
+    target_link_libraries(quillbeat_juce PRIVATE juce::${module})
+endforeach()
+target_link_libraries(quillbeat_juce PUBLIC
+    quillbeat_juce_options
+    juce::juce_recommended_config_flags
+    PkgConfig::QB_CODECS)
 set_target_properties(quillbeat_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+get_target_property(QUILLBEAT_JUCE_MODULES_DIR juce::juce_core INTERFACE_INCLUDE_DIRECTORIES)
+list(GET QUILLBEAT_JUCE_MODULES_DIR 0 QUILLBEAT_JUCE_MODULES_DIR)
+
+# Every module's definitions, the same in every translation unit, so all of them agree on JUCE's types.
+add_library(quillbeat_juce_definitions INTERFACE)
+target_compile_definitions(quillbeat_juce_definitions INTERFACE
+    $<TARGET_PROPERTY:quillbeat_juce,COMPILE_DEFINITIONS>)
+target_link_libraries(quillbeat_juce_definitions INTERFACE quillbeat_juce)
+
+# quillbeat_juce_view(<name> <module>...): an interface target whose include folder holds only the named
+# modules (and whatever they include themselves, which the caller lists too).
+function(quillbeat_juce_view name)
+    set(folder ${CMAKE_BINARY_DIR}/include-views/juce-${name})
+    file(REMOVE_RECURSE ${folder})
+    file(MAKE_DIRECTORY ${folder})
+    foreach(module ${ARGN})
+        file(CREATE_LINK ${QUILLBEAT_JUCE_MODULES_DIR}/${module} ${folder}/${module} SYMBOLIC)
+    endforeach()
+    add_library(quillbeat_juce_view_${name} INTERFACE)
+    target_include_directories(quillbeat_juce_view_${name} SYSTEM INTERFACE ${folder})
+    target_link_libraries(quillbeat_juce_view_${name} INTERFACE quillbeat_juce_definitions)
+endfunction()
+
+# The plug-in and user-interface layers see every module, with the framework's own include folders.
+add_library(quillbeat_juce_view_all INTERFACE)
+target_include_directories(quillbeat_juce_view_all SYSTEM INTERFACE
+    $<TARGET_PROPERTY:quillbeat_juce,INCLUDE_DIRECTORIES>)
+target_link_libraries(quillbeat_juce_view_all INTERFACE quillbeat_juce_definitions)
+
+quillbeat_juce_view(base juce_core juce_events juce_data_structures juce_cryptography)
+quillbeat_juce_view(timeline juce_core juce_events juce_data_structures juce_cryptography juce_audio_basics)
+quillbeat_juce_view(speech juce_core juce_events juce_data_structures juce_cryptography juce_audio_basics
+    juce_audio_formats juce_dsp)

@@ -4,6 +4,7 @@
 #include "speech/CancelCheck.h"
 #include "speech/ClipShaping.h"
 #include "speech/CueClipAssembly.h"
+#include "speech/AutoRateStep.h"
 #include "speech/CueLengthMeasure.h"
 #include "speech/CueWavWriter.h"
 #include "timeline/CueLayoutSolver.h"

@@ -35,21 +35,6 @@ inline Bin normalised (Bin value) noexcept
 }
 } // namespace
 
-int stretchedLength (juce::int64 numSamples, double ratio)
-{
-    constexpr auto maxLength = static_cast<double> (std::numeric_limits<int>::max ());
-
-    if (numSamples <= 0)
-        return 0;
-    if (!std::isfinite (ratio) || ratio <= 0.0)
-        return (int)std::min<juce::int64> (numSamples, std::numeric_limits<int>::max ());
-
-    const auto exact = static_cast<double> (numSamples) / ratio;
-    if (!(exact < maxLength))
-        return std::numeric_limits<int>::max ();
-    return (int)std::max (1LL, std::llround (exact));
-}
-
 juce::AudioBuffer<float> fitToLength (const juce::AudioBuffer<float>& buffer, int length)
 {
     if (length <= 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "speech/TimeStretchTransform.h"
+#include "timeline/StretchRatio.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -8,10 +9,6 @@
 
 namespace quillbeat
 {
-
-// Length of a clip of n samples stretched by ratio r: 0 for no samples, n for a ratio that is not
-// finite or not positive, otherwise llround(n / r) and at least 1. The layout predicts with it.
-int stretchedLength (juce::int64 numSamples, double ratio);
 
 // The buffer cut or zero-padded to length samples; no channels at all when length <= 0.
 juce::AudioBuffer<float> fitToLength (const juce::AudioBuffer<float>& buffer, int length);

@@ -1,7 +1,7 @@
 #include "timeline/CueLayoutSolver.h"
 
 #include "common/UiTexts.h"
-#include "speech/TimeStretch.h"
+#include "timeline/StretchRatio.h"
 #include "timeline/CueEvent.h"
 #include "timeline/ProjectTimeline.h"
 #include "timeline/RateGrid.h"

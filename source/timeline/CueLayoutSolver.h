@@ -5,6 +5,7 @@
 // when even the strongest compression fails.
 
 #include "timeline/BarCueOverrides.h"
+#include "timeline/StretchRatio.h"
 
 #include <juce_core/juce_core.h>
 
@@ -75,9 +76,6 @@ struct CueLayoutAttempt
     int32_t faultKind = 0;
     std::vector<SolvedCueInterval> intervals;
 };
-
-inline constexpr double kMinCueRatio = 0.75;
-inline constexpr double kMaxCueRatio = 3.0;
 
 // Gap between two cues of a bar: 4 ms at the timeline's rate.
 int64_t cueLayoutGapSamples (double sampleRate);

@@ -1,12 +1,10 @@
 #include "timeline/CueStretchRatios.h"
 
-#include "speech/CueLengthMeasure.h"
-#include "speech/CueRenderContext.h"
-#include "speech/TimeStretch.h"
 #include "timeline/CueLayoutSolver.h"
 #include "timeline/ProjectTimeline.h"
 #include "timeline/RateGrid.h"
 #include "timeline/SpeechAtomIds.h"
+#include "timeline/StretchRatio.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,27 +16,6 @@ namespace
 {
 constexpr int kAutomaticStep = -1;
 constexpr int kFastestStep = 5;
-constexpr double kComfortTolerance = 1e-9;
-
-// -1 stays automatic, other negative steps count as the slowest rung, steps past the ladder as the fastest.
-int clampStepKeepingAuto (int step)
-{
-    if (step == kAutomaticStep)
-        return kAutomaticStep;
-    return std::clamp (step, 0, kFastestStep);
-}
-
-int clampFixedStep (int step)
-{
-    return std::clamp (step, 0, kFastestStep);
-}
-
-std::optional<int32_t> kindRate (const BarCueOverride* override, int32_t kind)
-{
-    if (override == nullptr)
-        return std::nullopt;
-    return override->rateFor (kind);
-}
 
 int64_t lengthAt (int64_t n, double ratio)
 {
@@ -86,15 +63,21 @@ double barNumberSlotRatio (const CueEvent& cue, const ProjectTimeline& timeline,
     return static_cast<double> (n) / static_cast<double> (slot);
 }
 
-int64_t measureSpokenLength (const CueEvent& cue, int step, const ProjectTimeline& timeline,
-                             SpeechAssetLibrary& library, CueRenderContext* context)
-{
-    juce::String error;
-    if (context != nullptr && context->matches (&library, timeline.sampleRate))
-        return measureCueAudioLength (*context, cue, step, error, {}, nullptr);
-    return measureCueSpeechLength (cue, library, timeline.sampleRate, step, error);
-}
 } // namespace
+
+int clampStepKeepingAuto (int step)
+{
+    if (step == kAutomaticStep)
+        return kAutomaticStep;
+    return std::clamp (step, 0, kFastestStep);
+}
+
+std::optional<int32_t> kindRate (const BarCueOverride* override, int32_t kind)
+{
+    if (override == nullptr)
+        return std::nullopt;
+    return override->rateFor (kind);
+}
 
 int64_t cueBarLengthSamples (const ProjectTimeline& timeline, int32_t bar)
 {
@@ -131,7 +114,7 @@ CueStretch effectiveStretch (int globalStep, const BarCueOverride* override, int
     if (override != nullptr && isManualStretch (*override, kind))
     {
         const auto stretch = *override->stretchFor (kind);
-        const auto ratio = std::isfinite (stretch.ratio) ? std::clamp (stretch.ratio, kLowestStretchRatio, 3.0) : 1.0;
+        const auto ratio = std::isfinite (stretch.ratio) ? std::clamp (stretch.ratio, kMinCueRatio, kMaxCueRatio) : 1.0;
         return {ratio, stretch.source};
     }
 
@@ -158,14 +141,14 @@ double gridFitRatio (const ProjectTimeline& timeline, int32_t bar, int64_t lengt
 {
     // A ratio that is not a number would defeat every comparison below; it counts as natural speed.
     const auto asked = std::isfinite (ratio) ? ratio : 1.0;
-    const auto c = asked < kLowestStretchRatio ? kLowestStretchRatio : std::min (asked, 3.0);
+    const auto c = asked < kMinCueRatio ? kMinCueRatio : std::min (asked, kMaxCueRatio);
     if (length <= 0)
         return c;
 
     const int64_t cells = gridCellsPerBar (timeline, bar, step < 0 ? 0 : step);
     const auto barLength = cueBarLengthSamples (timeline, bar);
     const auto longest = lengthAt (length, c);
-    const auto shortest = lengthAt (length, 3.0);
+    const auto shortest = lengthAt (length, kMaxCueRatio);
 
     // Cell ends grow with k, so the best is the last one that is not longer than at the asked ratio.
     int64_t best = -1;
@@ -180,48 +163,7 @@ double gridFitRatio (const ProjectTimeline& timeline, int32_t bar, int64_t lengt
     if (best < 0)
         return c;
     const auto fitted = static_cast<double> (length) / static_cast<double> (best);
-    return std::min (std::max (fitted, kLowestStretchRatio), 3.0);
-}
-
-int chooseAutoRateStep (const std::vector<const CueEvent*>& cues, const ProjectTimeline& timeline, int32_t bar,
-                        const BarCueOverride* override, int globalStep, SpeechAssetLibrary& library,
-                        const CueLayoutLimits& limits, CueRenderContext* context)
-{
-    if (globalStep != kAutomaticStep)
-        return clampFixedStep (globalStep);
-    if (override != nullptr && override->rateOverride.has_value ())
-        return clampStepKeepingAuto (*override->rateOverride);
-
-    const auto downbeat = timeline.sampleAt (bar, 1.0);
-    const auto window = std::max<int64_t> (1, timeline.cueWindowEnd (bar) - downbeat);
-    const auto guard = cueLayoutGapSamples (timeline.sampleRate);
-
-    for (int step = 0; step <= kFastestStep; ++step)
-    {
-        bool fits = true;
-        int64_t total = 0;
-        int64_t count = 0;
-        for (const auto* cue : cues)
-        {
-            if (cue == nullptr || !cue->enabled || cue->atomIds.empty ())
-                continue;
-            const auto rate = kindRate (override, cue->kind);
-            const auto cueStep = rate.has_value () ? clampStepKeepingAuto (*rate) : step;
-            const auto length = measureSpokenLength (*cue, cueStep, timeline, library, context);
-            if (length <= 0)
-                continue;
-            const auto ratio = override != nullptr && isManualStretch (*override, cue->kind)
-                                   ? override->stretchFor (cue->kind)->ratio
-                                   : gridFitRatio (timeline, bar, length,
-                                                   naturalStretchRatio (*cue, timeline, bar, length, limits), cueStep);
-            fits = fits && ratio <= limits.preferredMaxRatio + kComfortTolerance;
-            total += lengthAt (length, std::clamp (ratio, kLowestStretchRatio, limits.maxRatio));
-            ++count;
-        }
-        if (fits && total + std::max<int64_t> (0, count - 1) * guard <= window)
-            return step;
-    }
-    return kFastestStep;
+    return std::min (std::max (fitted, kMinCueRatio), kMaxCueRatio);
 }
 
 } // namespace quillbeat

@@ -14,8 +14,6 @@ namespace quillbeat
 {
 
 struct ProjectTimeline;
-class SpeechAssetLibrary;
-struct CueRenderContext;
 
 // The fixed numbers of the cue layout; every caller uses these values.
 struct CueLayoutLimits
@@ -27,11 +25,14 @@ struct CueLayoutLimits
     double atomGapMs = 15.0;
 };
 
-// No ratio of the layout goes below this, whatever the limits say.
-inline constexpr double kLowestStretchRatio = 0.75;
-
 // Samples from the bar's downbeat to the next one (to the end of the song for the last bar), at least 1.
 int64_t cueBarLengthSamples (const ProjectTimeline& timeline, int32_t bar);
+
+// -1 stays automatic, other negative steps count as the slowest rung, steps past the ladder as the fastest.
+int clampStepKeepingAuto (int step);
+
+// The bar's own rate for this cue kind, if the override pins one.
+std::optional<int32_t> kindRate (const BarCueOverride* override, int32_t kind);
 
 // Per-kind rate, then the bar's rate, then the global step, then the automatic step.
 int effectiveRateStep (int globalStep, const BarCueOverride* override, int32_t kind, int autoStep);
@@ -50,11 +51,5 @@ double naturalStretchRatio (const CueEvent& cue, const ProjectTimeline& timeline
 // The ratio that makes a cue of this length end on the bar's grid, never longer than at the asked ratio
 // and never shorter than at 3.0.
 double gridFitRatio (const ProjectTimeline& timeline, int32_t bar, int64_t length, double ratio, int step);
-
-// The slowest rate step at which every cue of the bar stays within the comfortable ratio and all of them
-// fit before the end of the bar's cue window; 5 when none does.
-int chooseAutoRateStep (const std::vector<const CueEvent*>& cues, const ProjectTimeline& timeline, int32_t bar,
-                        const BarCueOverride* override, int globalStep, SpeechAssetLibrary& library,
-                        const CueLayoutLimits& limits, CueRenderContext* context);
 
 } // namespace quillbeat

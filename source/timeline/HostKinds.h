@@ -1,7 +1,6 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 
@@ -24,9 +23,6 @@ enum TransportRequest : juce::int32
     transportStart = 1,
     transportStop = 2
 };
-
-HostKind hostKindFromHostType (juce::PluginHostType::HostType type);
-HostKind detectHostKind ();
 
 const char* hostKindName (HostKind kind);
 const char* recordEngineName (HostKind kind);

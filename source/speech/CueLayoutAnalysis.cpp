@@ -1,6 +1,7 @@
-#include "timeline/CueLayoutAnalysis.h"
+#include "speech/CueLayoutAnalysis.h"
 
 #include "common/UiTexts.h"
+#include "speech/AutoRateStep.h"
 #include "speech/CueLengthMeasure.h"
 #include "speech/CueRenderContext.h"
 #include "speech/TimeStretch.h"

@@ -1,7 +1,8 @@
-#include "timeline/CueLayoutAnalysis.h"
+#include "speech/CueLayoutAnalysis.h"
 
 #include "common/ScopedUiLanguage.h"
 #include "common/UiTexts.h"
+#include "speech/AutoRateStep.h"
 #include "speech/CueLengthMeasure.h"
 #include "speech/SpeechAssetLibrary.h"
 #include "speech/SpeechPackPath.h"

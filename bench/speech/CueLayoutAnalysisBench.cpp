@@ -2,7 +2,7 @@
 #include "speech/SpeechAssetLibrary.h"
 #include "speech/SpeechPackPath.h"
 #include "timeline/BarCueOverrides.h"
-#include "timeline/CueLayoutAnalysis.h"
+#include "speech/CueLayoutAnalysis.h"
 #include "timeline/CueList.h"
 #include "timeline/ProjectTimeline.h"
 
