@@ -19,7 +19,9 @@ target_compile_definitions(quillbeat_juce_options INTERFACE
     JUCE_USE_MP3AUDIOFORMAT=0
     JUCE_USE_FLAC=1
     JUCE_USE_OGGVORBIS=1
-    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
+    # Debug builds send failed assertions to the current logger, where the tests turn them into failures.
+    $<$<CONFIG:Debug>:JUCE_LOG_ASSERTIONS=1>)
 
 set(QUILLBEAT_JUCE_MODULES
     juce_core juce_events juce_data_structures juce_cryptography
@@ -33,7 +35,6 @@ foreach(module ${QUILLBEAT_JUCE_MODULES})
 endforeach()
 target_link_libraries(quillbeat_juce PUBLIC
     quillbeat_juce_options
-    juce::juce_recommended_config_flags
     PkgConfig::QB_CODECS)
 set_target_properties(quillbeat_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
 

@@ -1,30 +1,44 @@
 #!/usr/bin/env bash
-# Configures and builds one configuration: release (optimised) or sanitize (ASan + UBSan).
-# Usage: scripts/build.sh release|sanitize [target...]
+# Configures and builds one configuration into build/<configuration>:
+#   release  optimised; tests, tools and benchmarks
+#   debug    Debug with AddressSanitizer and UndefinedBehaviorSanitizer, JUCE's assertions and leak detector
+#   tsan     optimised with debug information and ThreadSanitizer
+# Usage: scripts/build.sh release|debug|tsan [target...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 config=${1:-release}
 shift || true
 case "$config" in
-    release)  flags=(-DCMAKE_BUILD_TYPE=Release) ;;
-    sanitize) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLBEAT_SANITIZE=ON) ;;
+    release) flags=(-DCMAKE_BUILD_TYPE=Release -DQUILLBEAT_SANITIZE= -DQUILLBEAT_SPEECH_PACK_SOURCE=) ;;
+    # -O1 keeps the speech tests fast enough without hiding what the sanitizers look for.
+    debug)   flags=(-DCMAKE_BUILD_TYPE=Debug -DQUILLBEAT_SANITIZE=address -DQUILLBEAT_BUILD_BENCH=OFF
+                    "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "-DCMAKE_C_FLAGS_DEBUG=-g -O1") ;;
+    tsan)    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLBEAT_SANITIZE=thread -DQUILLBEAT_BUILD_BENCH=OFF) ;;
     *) echo "unknown configuration: $config" >&2; exit 2 ;;
 esac
+
+build_root=${QUILLBEAT_BUILD_ROOT:-build}
+# The sanitizer builds take the speech pack of the optimised build, brought up to date first.
+if [ "$config" != release ]; then
+    "$0" release quillbeat_speech_pack
+    flags+=("-DQUILLBEAT_SPEECH_PACK_SOURCE=$(realpath -m "$build_root/release/Resources/speech.pak")")
+fi
 
 launcher=()
 # Paths below the repository's parent are hashed relative, so build folders share the cache.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(dirname "$PWD")}
 command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-build_dir=${QUILLBEAT_BUILD_ROOT:-build}/$config
+build_dir=$build_root/$config
 cmake -S . -B "$build_dir" -G Ninja "${flags[@]}" "${launcher[@]}"
-# Several build folders on one machine (QUILLBEAT_BUILD_ROOT set) share it: at most two build at once,
-# each with half the cores, so memory holds.
+# Several build folders on one machine (QUILLBEAT_BUILD_ROOT set) share it: at most
+# QUILLBEAT_BUILD_SLOTS (2) build at once, each with its share of the cores, so memory holds.
+slots=${QUILLBEAT_BUILD_SLOTS:-2}
 jobs=$(nproc)
 shared=
 if [ -n "${QUILLBEAT_BUILD_ROOT:-}" ] && command -v flock >/dev/null; then
-    jobs=$(( (jobs + 1) / 2 ))
+    jobs=$(( (jobs + slots - 1) / slots ))
     shared=$(dirname "$QUILLBEAT_BUILD_ROOT")/.quillbeat-build
 fi
 args=(--build "$build_dir" --parallel "$jobs")
@@ -32,7 +46,10 @@ args=(--build "$build_dir" --parallel "$jobs")
 if [ -z "$shared" ]; then
     exec cmake "${args[@]}"
 fi
-rc=0
-flock -n -E 200 "$shared-a.lock" cmake "${args[@]}" || rc=$?
-[ "$rc" -eq 200 ] || exit "$rc"
-exec flock "$shared-b.lock" cmake "${args[@]}"
+# Take the first free slot; when none is free, wait for the last one.
+for slot in $(seq 1 $(( slots - 1 ))); do
+    rc=0
+    flock -n -E 200 "$shared-$slot.lock" cmake "${args[@]}" || rc=$?
+    [ "$rc" -eq 200 ] || exit "$rc"
+done
+exec flock "$shared-$slots.lock" cmake "${args[@]}"

@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# Fresh-machine test command: installs what is missing, then builds and runs every
-# test in the optimised build and in the sanitizer build.
+# Fresh-machine test command: installs what is missing, then builds and runs every test in the optimised
+# build, in the Debug build with AddressSanitizer, UndefinedBehaviorSanitizer and JUCE's assertions, and in
+# the ThreadSanitizer build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
+root=${QUILLBEAT_BUILD_ROOT:-build}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/support/lsan.supp}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/support/tsan.supp}
 
-for config in release sanitize; do
+for config in release debug tsan; do
+    start=$(date +%s)
     scripts/build.sh "$config"
-    ctest --test-dir "${QUILLBEAT_BUILD_ROOT:-build}/$config" --output-on-failure --parallel "$(nproc)"
+    ctest --test-dir "$root/$config" --output-on-failure --parallel "$(nproc)"
+    echo "== $config: $(( $(date +%s) - start )) s"
 done

@@ -1,5 +1,7 @@
 #include "common/UserPrefs.h"
 
+#include "common/DiagnosticLog.h"
+#include "common/FileReplace.h"
 #include "common/JsonWriter.h"
 
 namespace quillbeat
@@ -69,7 +71,9 @@ void UserPrefs::save ()
     object->setProperty ("fineTuneGridMode", fineTuneGridMode.load ());
     object->setProperty ("previewMetronome", previewMetronome.load ());
 
-    file.replaceWithText (toSingleLineJson (juce::var (object.release ())), false, false, "\r\n");
+    // A failed write keeps the values in memory for this session; the next change tries again.
+    if (!replaceFileWithText (file, toSingleLineJson (juce::var (object.release ()))))
+        DiagnosticLog::instance ().add ("Preferences could not be saved: " + file.getFullPathName (), "prefs");
 }
 
 void UserPrefs::load ()

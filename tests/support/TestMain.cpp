@@ -6,11 +6,23 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <unistd.h>
 
 namespace
 {
+// Debug builds log JUCE's failed assertions here instead of ignoring them: each one fails the test.
+class AssertionsFailTests final : public juce::Logger
+{
+    void logMessage (const juce::String& message) override
+    {
+        std::cerr << message << std::endl;
+        if (message.startsWith ("JUCE Assertion failure"))
+            ADD_FAILURE () << message;
+    }
+};
+
 std::string makePrivateHome()
 {
     const char* base = std::getenv ("TMPDIR");
@@ -32,12 +44,15 @@ int main (int argc, char** argv)
     unsetenv ("XDG_DATA_HOME");
     unsetenv ("XDG_RUNTIME_DIR");
 
+    AssertionsFailTests assertions;
+    juce::Logger::setCurrentLogger (&assertions);
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;
         ::testing::InitGoogleTest (&argc, argv);
         result = RUN_ALL_TESTS();
     }
+    juce::Logger::setCurrentLogger (nullptr);
 
     std::error_code ignored;
     std::filesystem::remove_all (home, ignored);
