@@ -12,7 +12,8 @@ namespace quillbeat
 // The bar cues and the bar range; the cue planner knows the same record as CueListSettings.
 using BarCueSettings = CueListSettings;
 
-struct GenerationSettings
+// What is spoken and how: the part of the settings that the status snapshot shows.
+struct SpokenCueSettings
 {
     int32_t barReadingMode = 0;
     BarCueSettings barCues;
@@ -20,6 +21,10 @@ struct GenerationSettings
     bool announceTimeSigPreview = true;
     int32_t speechVoicePack = 0;
     int32_t announcementLanguage = 0;
+};
+
+struct GenerationSettings : SpokenCueSettings
+{
     // Set once the cue language was chosen explicitly: it no longer follows the UI language.
     bool announcementLanguageOverride = false;
     int32_t announceRateStep = kAutomaticRateStep;

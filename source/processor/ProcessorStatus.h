@@ -22,12 +22,7 @@ struct ProcessorStatusSnapshot
     SessionState sessionState = SessionState::Idle;
 
     // The generation settings as shown.
-    int32_t barReadingMode = 0;
-    BarCueSettings barCues;
-    bool announceTempoPreview = true;
-    bool announceTimeSigPreview = true;
-    int32_t speechVoicePack = 0;
-    int32_t announcementLanguage = 0;
+    SpokenCueSettings settings;
 
     bool hasTimeline = false;
     juce::String timelineSummary;

@@ -279,12 +279,7 @@ void QuillbeatAudioProcessor::copySettingsIntoStatus ()
 {
     const juce::ScopedLock sl (stateLock);
     const juce::ScopedLock ol (outputLock);
-    status.barReadingMode = settings.barReadingMode;
-    status.barCues = settings.barCues;
-    status.announceTempoPreview = settings.announceTempoPreview;
-    status.announceTimeSigPreview = settings.announceTimeSigPreview;
-    status.speechVoicePack = settings.speechVoicePack;
-    status.announcementLanguage = settings.announcementLanguage;
+    status.settings = settings;
     status.announceRateStep = settings.announceRateStep;
 }
 } // namespace quillbeat

@@ -187,7 +187,7 @@ TEST (QuillbeatAudioProcessor, CueLanguageFollowsTheUiLanguageOnceThenStays)
 
         ProcessorStatusSnapshot snapshot;
         processor.getStatusSnapshot (snapshot);
-        EXPECT_EQ (snapshot.announcementLanguage, c.language);
+        EXPECT_EQ (snapshot.settings.announcementLanguage, c.language);
 
         // Chosen at construction, so the UI language no longer moves it.
         const ScopedUiLanguage other (c.ui == kEnglish ? kChinese : kEnglish);
@@ -321,6 +321,8 @@ TEST (QuillbeatAudioProcessor, EditorIsThePlaceholderOfTheEditorsSize)
     EXPECT_GT (pixelsUnlikeTheCorner (image, {170, 290, 200, 40}), 100);
     EXPECT_EQ (pixelsUnlikeTheCorner (image, {0, 0, 540, 100}), 0);
 
+    // As a wrapper does, the processor is told before its editor goes.
+    processor.editorBeingDeleted (editor.get ());
     editor.reset ();
     EXPECT_EQ (processor.getActiveEditor (), nullptr);
     EXPECT_TRUE (processor.isAlive ());
@@ -407,6 +409,8 @@ TEST (QuillbeatAudioProcessor, AnEditorAfterShutdownBeganRevivesTheToken)
     EXPECT_FALSE (processor.isClosingDown ());
     EXPECT_NE (processor.getAliveToken (), first);
     EXPECT_FALSE (first->load ()); // work holding the old token stays dead
+
+    processor.editorBeingDeleted (editor.get ());
 }
 
 TEST (QuillbeatAudioProcessor, GenerationCounterMovesOnEveryBump)

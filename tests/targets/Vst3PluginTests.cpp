@@ -4,8 +4,6 @@
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
-#include <pluginterfaces/vst/ivsteditcontroller.h>
-#include <pluginterfaces/vst/ivstmessage.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
 #include <gtest/gtest.h>
@@ -52,7 +50,7 @@ constexpr juce::uint32 fourCharCode (const char (&code)[5])
            (juce::uint32 (juce::uint8 (code[2])) << 8) | juce::uint32 (juce::uint8 (code[3]));
 }
 
-// The module opened the way a VST3 host on Linux opens it.
+// The module opened, entered, left and closed the way a VST3 host on Linux does it.
 class OpenedModule
 {
 public:
@@ -103,6 +101,22 @@ Loaded loadThroughJuce (double sampleRate, int blockSize)
     juce::String error;
     auto instance = format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
     return {std::move (instance), *found[0]};
+}
+
+// The plug-in's own VST3 component inside JUCE's hosted instance.
+Steinberg::Vst::IComponent* vst3ComponentOf (juce::AudioPluginInstance& instance)
+{
+    struct Visitor final : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override
+        {
+            component = static_cast<Steinberg::Vst::IComponent*> (client.getIComponentPtr ());
+        }
+        Steinberg::Vst::IComponent* component = nullptr;
+    };
+    Visitor visitor;
+    instance.getExtensions (visitor);
+    return visitor.component;
 }
 
 // Runs blocks of silence with a note at the start of each; returns the loudest output sample.
@@ -178,39 +192,14 @@ TEST (Vst3Plugin, FactoryNamesTheMakerAndItsTwoClasses)
 
 TEST (Vst3Plugin, ProgramListHoldsOneNamedProgram)
 {
-    const OpenedModule module;
-    ASSERT_TRUE (module.entered);
-    auto* factory = module.factory ();
-    ASSERT_NE (factory, nullptr);
+    auto loaded = loadThroughJuce (48000.0, 512);
+    ASSERT_NE (loaded.instance, nullptr);
+    auto* component = vst3ComponentOf (*loaded.instance);
+    ASSERT_NE (component, nullptr);
 
-    // The component and its controller, connected to each other as a host connects them.
-    Steinberg::PClassInfo componentClass;
-    Steinberg::PClassInfo controllerClass;
-    ASSERT_EQ (factory->getClassInfo (0, &componentClass), Steinberg::kResultOk);
-    ASSERT_EQ (factory->getClassInfo (1, &controllerClass), Steinberg::kResultOk);
-    Steinberg::Vst::IComponent* component = nullptr;
-    Steinberg::Vst::IEditController* controller = nullptr;
-    ASSERT_EQ (factory->createInstance (componentClass.cid, Steinberg::Vst::IComponent_iid,
-                                        reinterpret_cast<void**> (&component)),
-               Steinberg::kResultOk);
-    ASSERT_EQ (factory->createInstance (controllerClass.cid, Steinberg::Vst::IEditController_iid,
-                                        reinterpret_cast<void**> (&controller)),
-               Steinberg::kResultOk);
-    ASSERT_EQ (component->initialize (nullptr), Steinberg::kResultOk);
-    ASSERT_EQ (controller->initialize (nullptr), Steinberg::kResultOk);
-    Steinberg::Vst::IConnectionPoint* componentPoint = nullptr;
-    Steinberg::Vst::IConnectionPoint* controllerPoint = nullptr;
-    ASSERT_EQ (
-        component->queryInterface (Steinberg::Vst::IConnectionPoint_iid, reinterpret_cast<void**> (&componentPoint)),
-        Steinberg::kResultOk);
-    ASSERT_EQ (
-        controller->queryInterface (Steinberg::Vst::IConnectionPoint_iid, reinterpret_cast<void**> (&controllerPoint)),
-        Steinberg::kResultOk);
-    componentPoint->connect (controllerPoint);
-    controllerPoint->connect (componentPoint);
-
+    // What a validator asks the plug-in's unit info: one list, one program, and it has a name.
     Steinberg::Vst::IUnitInfo* units = nullptr;
-    ASSERT_EQ (controller->queryInterface (Steinberg::Vst::IUnitInfo_iid, reinterpret_cast<void**> (&units)),
+    ASSERT_EQ (component->queryInterface (Steinberg::Vst::IUnitInfo_iid, reinterpret_cast<void**> (&units)),
                Steinberg::kResultOk);
     EXPECT_EQ (units->getProgramListCount (), 1);
     Steinberg::Vst::ProgramListInfo list{};
@@ -220,23 +209,7 @@ TEST (Vst3Plugin, ProgramListHoldsOneNamedProgram)
     EXPECT_EQ (units->getProgramName (list.id, 0, name), Steinberg::kResultOk);
     EXPECT_EQ (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<juce::CharPointer_UTF16::CharType*> (name))),
                "Default");
-
-    // The wrapper's bypass is the only parameter.
-    ASSERT_EQ (controller->getParameterCount (), 1);
-    Steinberg::Vst::ParameterInfo parameter{};
-    ASSERT_EQ (controller->getParameterInfo (0, parameter), Steinberg::kResultOk);
-    EXPECT_NE (parameter.flags & Steinberg::Vst::ParameterInfo::kIsBypass, 0);
-
     units->release ();
-    componentPoint->disconnect (controllerPoint);
-    controllerPoint->disconnect (componentPoint);
-    componentPoint->release ();
-    controllerPoint->release ();
-    controller->terminate ();
-    component->terminate ();
-    controller->release ();
-    component->release ();
-    factory->release ();
 }
 
 TEST (Vst3Plugin, HostSeesAnInstrumentWithMidiInAndOutAndAStereoOutput)

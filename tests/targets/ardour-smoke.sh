@@ -2,7 +2,6 @@
 # Ardour 7, headless, as a user would load the plug-in: its VST3 scanner lists the bundle with the
 # plug-in's identity, then ardour-session.lua runs a session with Quillbeat on a MIDI track.
 # Usage: ardour-smoke.sh <Quillbeat.vst3>. Exits 77 (skipped) when ardour7-lua is not installed.
-# QUILLBEAT_HOST_PRELOAD names a sanitizer runtime that Ardour must load first for an instrumented plug-in.
 set -euo pipefail
 
 bundle=$1
@@ -20,11 +19,6 @@ trap 'rm -rf "$work"' EXIT
 export HOME=$work/home
 mkdir -p "$HOME/.vst3"
 ln -s "$bundle" "$HOME/.vst3/Quillbeat.vst3"
-if [ -n "${QUILLBEAT_HOST_PRELOAD:-}" ]; then
-    export LD_PRELOAD=$QUILLBEAT_HOST_PRELOAD
-    # Ardour's own allocations are not ours to account for; the loader test checks the plug-in's.
-    export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
-fi
 
 fail () {
     echo "FAILED: $1"
