@@ -4,6 +4,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <system_error>
+#include <thread>
+
 namespace quillbeat
 {
 AliveToken makeAliveToken ()
@@ -32,11 +35,22 @@ bool postIfAlive (const AliveToken& token, std::function<void ()> function)
 bool launchIfAlive (AliveToken token, std::function<void ()> function)
 {
     pinModuleOnce ();
-    return juce::Thread::launch (
-        [token = std::move (token), function = std::move (function)]
-        {
-            if (isTokenAlive (token))
-                function ();
-        });
+    // Not juce::Thread::launch: in JUCE 7.0.5 the launching thread still unlocks a mutex inside the thread
+    // object after a short job may already have deleted it.
+    try
+    {
+        std::thread (
+            [token = std::move (token), function = std::move (function)]
+            {
+                if (isTokenAlive (token))
+                    function ();
+            })
+            .detach ();
+        return true;
+    }
+    catch (const std::system_error&)
+    {
+        return false;
+    }
 }
 } // namespace quillbeat

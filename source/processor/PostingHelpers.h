@@ -21,6 +21,6 @@ bool isTokenAlive (const AliveToken& token);
 bool postIfAlive (const AliveToken& token, std::function<void ()> function);
 
 // Pins the module, then runs the function on a new detached thread, which returns at once when the token
-// is cleared by then. False when no thread could be started.
+// is cleared by then. False when no thread could be started (the function is then destroyed unrun).
 bool launchIfAlive (AliveToken token, std::function<void ()> function);
 } // namespace quillbeat

@@ -81,8 +81,8 @@ public:
     void getStatusSnapshot (ProcessorStatusSnapshot& out);
     void getTransportDisplay (TransportDisplayInfo& out);
 
-    // Always taken first; recursive.
-    juce::CriticalSection stateLock;
+    // The main state lock: always taken first, recursive. The editor holds it around short reads and writes.
+    juce::CriticalSection& getStateLock () { return stateLock; }
 
 private:
     friend struct ProcessorTestAccess;
@@ -105,6 +105,8 @@ private:
     RecordPassCapture recordCapture;           // captureLock
     std::atomic<bool> recordPassActive{false}; // exchanged under captureLock
     RecordedTimeline recordedTimeline;         // stateLock
+
+    juce::CriticalSection stateLock;
 
     // Bumped whenever the timeline or the output becomes stale.
     std::atomic<int64_t> timelineRevision{0};

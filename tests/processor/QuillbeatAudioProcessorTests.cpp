@@ -385,7 +385,7 @@ TEST (QuillbeatAudioProcessor, PostedCompletionsRunUnderTheStateLock)
                     std::thread probe (
                         [&]
                         {
-                            const juce::ScopedTryLock attempt (processor.stateLock);
+                            const juce::ScopedTryLock attempt (processor.getStateLock ());
                             lockedOnEntry = !attempt.isLocked ();
                         });
                     probe.join ();
