@@ -4,7 +4,7 @@
 
 namespace quillbeat
 {
-PlaceholderEditor::PlaceholderEditor (juce::AudioProcessor& processor) : juce::AudioProcessorEditor (processor)
+PlaceholderEditor::PlaceholderEditor (juce::AudioProcessor& owner) : juce::AudioProcessorEditor (owner)
 {
     setSize (kWidth, kHeight);
 }

@@ -11,7 +11,7 @@ public:
     static constexpr int kWidth = 540;
     static constexpr int kHeight = 620;
 
-    explicit PlaceholderEditor (juce::AudioProcessor& processor);
+    explicit PlaceholderEditor (juce::AudioProcessor& owner);
 
     void paint (juce::Graphics& g) override;
 
