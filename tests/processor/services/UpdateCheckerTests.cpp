@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 
 using namespace quillbeat;
 using namespace quillbeat::testing;
@@ -335,20 +336,17 @@ TEST_F (UpdateCheckerTest, ShutdownDuringASilentRequestReturnsAtOnceAndTheWorker
 {
     server.setRoute (kEndpoint1, jsonObject ({{"mode", "silent"}}));
     int calls = 0;
-    {
-        UpdateChecker checker (settings);
-        checker.check (
-            kRunningVersion, [&] (UpdateCheckResult) { ++calls; }, alive, true);
-        ASSERT_TRUE (waitForHits (1));
+    std::optional<UpdateChecker> checker (std::in_place, settings);
+    checker->check (
+        kRunningVersion, [&] (UpdateCheckResult) { ++calls; }, alive, true);
+    ASSERT_TRUE (waitForHits (1));
 
-        const int exits = countBreadcrumbs ("update-thread-exit");
-        const auto start = std::chrono::steady_clock::now ();
-        checker.~UpdateChecker ();
-        new (&checker) UpdateChecker (settings);
-        EXPECT_LT (std::chrono::steady_clock::now () - start, std::chrono::milliseconds (50));
-        // Long before the two-second time-out of the request.
-        EXPECT_TRUE (waitForBreadcrumbs ("update-thread-exit", exits + 1, 1000));
-    }
+    const int exits = countBreadcrumbs ("update-thread-exit");
+    const auto start = std::chrono::steady_clock::now ();
+    checker.reset ();
+    EXPECT_LT (std::chrono::steady_clock::now () - start, std::chrono::milliseconds (10));
+    // Long before the two-second time-out of the request.
+    EXPECT_TRUE (waitForBreadcrumbs ("update-thread-exit", exits + 1, 1000));
     settle ();
     EXPECT_EQ (calls, 0);
     EXPECT_EQ (server.hits ().size (), 1);
