@@ -154,10 +154,16 @@ TEST_F (CancellableHttpTest, CancelFromAnotherThreadReturnsAtOnceAndEndsTheReque
     auto pending = std::async (std::launch::async, [this] { return get ("/silent"); });
     ASSERT_TRUE (waitForHits (1));
 
-    const auto cancelStart = std::chrono::steady_clock::now ();
-    std::thread canceller ([http = http] { http->cancel (); });
+    double cancelSeconds = 1.0;
+    std::thread canceller (
+        [http = http, &cancelSeconds]
+        {
+            const auto start = std::chrono::steady_clock::now ();
+            http->cancel ();
+            cancelSeconds = secondsSince (start);
+        });
     canceller.join ();
-    EXPECT_LT (secondsSince (cancelStart), 0.010);
+    EXPECT_LT (cancelSeconds, 0.010);
 
     // Well before the two-second time-out would have ended it.
     ASSERT_EQ (pending.wait_for (std::chrono::milliseconds (1000)), std::future_status::ready);

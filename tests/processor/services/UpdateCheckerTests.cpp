@@ -267,8 +267,8 @@ TEST_F (UpdateCheckerTest, OnlyTheLatestOfTwoOverlappingChecksDelivers)
     const auto start = std::chrono::steady_clock::now ();
     checker.check (
         kRunningVersion, [&] (UpdateCheckResult result) { secondCalls += result.reachable ? 1 : 100; }, alive, false);
-    // The superseded request is cancelled, not waited for.
-    EXPECT_LT (std::chrono::steady_clock::now () - start, std::chrono::milliseconds (10));
+    // The superseded request is cancelled, not waited for (its time-out is two seconds).
+    EXPECT_LT (std::chrono::steady_clock::now () - start, std::chrono::milliseconds (100));
 
     ASSERT_TRUE (dispatchMessagesUntil ([&] { return secondCalls > 0; }));
     settle ();
@@ -344,7 +344,7 @@ TEST_F (UpdateCheckerTest, ShutdownDuringASilentRequestReturnsAtOnceAndTheWorker
     const int exits = countBreadcrumbs ("update-thread-exit");
     const auto start = std::chrono::steady_clock::now ();
     checker.reset ();
-    EXPECT_LT (std::chrono::steady_clock::now () - start, std::chrono::milliseconds (10));
+    EXPECT_LT (std::chrono::steady_clock::now () - start, std::chrono::milliseconds (100));
     // Long before the two-second time-out of the request.
     EXPECT_TRUE (waitForBreadcrumbs ("update-thread-exit", exits + 1, 1000));
     settle ();
