@@ -1,5 +1,7 @@
 #include "processor/services/FeedbackMail.h"
 
+#include "processor/services/DetachedJob.h"
+
 #include "common/DiagnosticLog.h"
 #include "common/UiTexts.h"
 #include "common/texts/TextLiterals.h"
@@ -128,7 +130,7 @@ void submitFeedbackReport (const juce::String& description, const DiagnosticsSna
     if (callback == nullptr || aliveToken == nullptr || !aliveToken->load ())
         return;
 
-    juce::Thread::launch (
+    launchDetachedJob (
         [description, snapshot, logText, callback = std::move (callback), aliveToken = std::move (aliveToken),
          handOff = std::move (handOff), settings = std::move (settings), folder]
         {

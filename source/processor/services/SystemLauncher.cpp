@@ -1,5 +1,7 @@
 #include "processor/services/SystemLauncher.h"
 
+#include "processor/services/DetachedJob.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <spawn.h>
@@ -54,7 +56,7 @@ bool openWithDesktopHandler (const juce::String& target)
         return false;
 
     // Reaps the handler so no zombie is left; the handler may run as long as it likes.
-    juce::Thread::launch (
+    launchDetachedJob (
         [pid]
         {
             int status = 0;
