@@ -1,5 +1,7 @@
 #include "processor/services/UpdateChecker.h"
 
+#include "processor/services/DetachedJob.h"
+
 #include "common/DiagnosticLog.h"
 #include "common/FileReplace.h"
 #include "common/JsonWriter.h"
@@ -210,8 +212,8 @@ void UpdateChecker::check (const juce::String& currentVersion, UpdateCallback ca
             previous->cancel ();
     }
 
-    juce::Thread::launch ([state = state, http, currentVersion, tryAllEndpoints, generation]
-                          { runUpdateCheck (state, http, currentVersion, tryAllEndpoints, generation); });
+    launchDetachedJob ([state = state, http, currentVersion, tryAllEndpoints, generation]
+                       { runUpdateCheck (state, http, currentVersion, tryAllEndpoints, generation); });
 }
 
 void UpdateChecker::cancel ()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/services/AliveToken.h"
 #include "processor/services/CancellableHttp.h"
 #include "processor/services/ReleaseRecord.h"
 #include "processor/services/ServiceSettings.h"
@@ -23,8 +24,6 @@ struct UpdateCheckResult
 };
 
 using UpdateCallback = std::function<void (UpdateCheckResult)>;
-// The owner's alive flag: a result is delivered only while it holds true.
-using AliveToken = std::shared_ptr<const std::atomic<bool>>;
 
 // The release endpoints, in the order they are asked.
 juce::StringArray releaseEndpointUrls (const ServiceSettings& settings);
