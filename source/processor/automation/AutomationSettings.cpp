@@ -66,7 +66,7 @@ juce::var settingsToVar (const AutomationSettings& s)
 
 juce::String settingsDigest (const AutomationSettings& settings)
 {
-    return digestOfJson (settingsToVar (settings));
+    return computeSettingsDigest (settingsToVar (settings));
 }
 
 } // namespace quillbeat

@@ -3,30 +3,11 @@
 #include "processor/automation/JsonDigest.h"
 #include "processor/automation/JsonObject.h"
 
-#include <charconv>
-#include <cmath>
-
 namespace quillbeat
 {
 
 namespace
 {
-// Hashed JSON carries at most 15 decimal places. A double rounded to 15 places and written in its
-// shortest form never shows more.
-constexpr int kHashedDecimalPlaces = 15;
-
-double roundedForDigest (double value)
-{
-    if (!std::isfinite (value) || std::abs (value) >= 1.0e15)
-        return value;
-    char text[64];
-    const auto written =
-        std::to_chars (text, text + sizeof (text), value, std::chars_format::fixed, kHashedDecimalPlaces);
-    double rounded = value;
-    std::from_chars (text, written.ptr, rounded);
-    return rounded;
-}
-
 juce::var decimal (std::int64_t value)
 {
     return juce::String (value);
@@ -34,10 +15,8 @@ juce::var decimal (std::int64_t value)
 
 juce::var tempoToVar (const TempoChange& change)
 {
-    return makeJsonObject ({{"bar", change.bar},
-                            {"beat", roundedForDigest (change.beatInBar)},
-                            {"bpm", roundedForDigest (change.bpm)},
-                            {"announceBpm", roundedForDigest (change.announceBpm)}});
+    return makeJsonObject (
+        {{"bar", change.bar}, {"beat", change.beatInBar}, {"bpm", change.bpm}, {"announceBpm", change.announceBpm}});
 }
 
 juce::var meterToVar (const TimeSigChange& change)
@@ -62,7 +41,7 @@ template<typename Item, typename Convert> juce::var listToVar (const std::vector
 
 juce::var timelineDigestToVar (const ProjectTimeline& t, const juce::String& sourceDigest)
 {
-    return makeJsonObject ({{"sampleRate", roundedForDigest (t.sampleRate)},
+    return makeJsonObject ({{"sampleRate", t.sampleRate},
                             {"totalSamples", decimal (t.totalSamples)},
                             {"analysisStartSample", decimal (t.analysisStartSample)},
                             {"analysisStartBar", t.analysisStartBar},
@@ -75,7 +54,7 @@ juce::var timelineDigestToVar (const ProjectTimeline& t, const juce::String& sou
 
 juce::String timelineDigest (const ProjectTimeline& timeline, const juce::String& sourceDigest)
 {
-    return digestOfJson (timelineDigestToVar (timeline, sourceDigest));
+    return computeSettingsDigest (timelineDigestToVar (timeline, sourceDigest));
 }
 
 } // namespace quillbeat

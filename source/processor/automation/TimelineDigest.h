@@ -10,7 +10,7 @@
 namespace quillbeat
 {
 
-// The object that is hashed: lengths and samples as decimal strings, numbers with a fraction as such.
+// The object that is hashed: lengths and samples as decimal strings, rates and tempos as numbers.
 juce::var timelineDigestToVar (const ProjectTimeline& timeline, const juce::String& sourceDigest);
 
 // 64 lowercase hexadecimal digits.

@@ -93,6 +93,35 @@ TEST (AutomationSettings, Sha256OfTextMatchesSha256sum)
     }
 }
 
+TEST (AutomationSettings, HashedJsonCarriesAtMost15DecimalPlaces)
+{
+    const struct
+    {
+        double value;
+        const char* text;
+    } cases[] = {
+        {120.0, "120.0"},
+        {0.1 + 0.2, "0.3"},               // shortest form 0.30000000000000004
+        {7.0 / 3.0, "2.333333333333333"}, // shortest form 2.3333333333333335
+        {1.0 / 3.0, "0.333333333333333"},
+        {-0.000123456789012345678, "-0.000123456789012"},
+        {140.0 + 1.0 / 3.0, "140.33333333333334"}, // 14 places already
+        {1.0e-16, "0.0"},
+        {1.0e21, "1e+21"},
+    };
+    for (const auto& c : cases)
+    {
+        juce::Array<juce::var> nested{juce::var (c.value)};
+        auto* object = new juce::DynamicObject ();
+        object->setProperty ("list", nested);
+        const auto expected = juce::String ("{\"list\": [") + c.text + "]}";
+        EXPECT_EQ (hashedJsonText (juce::var (object)), expected) << c.text;
+    }
+    // Integers and strings pass unchanged.
+    EXPECT_EQ (hashedJsonText (juce::var ((juce::int64)9007199254740991LL)), "9007199254740991");
+    EXPECT_EQ (hashedJsonText ("0.30000000000000004"), "\"0.30000000000000004\"");
+}
+
 TEST (AutomationSettings, JsonFormRoundTripsAsPatchInUtf8)
 {
     const auto original = everythingChanged ();

@@ -32,7 +32,7 @@ ProjectTimeline twoBars ()
 
 TEST (TimelineDigest, HashesTheDocumentedObjectWithAtMost15DecimalPlaces)
 {
-    const auto line = toSingleLineJson (timelineDigestToVar (twoBars (), "source-1"));
+    const auto line = hashedJsonText (timelineDigestToVar (twoBars (), "source-1"));
     // 7/3 and 0.1 + 0.2 need 16 and 17 decimal places in their shortest form; hashed JSON carries 15.
     EXPECT_EQ (line,
                R"({"sampleRate": 48000.0, "totalSamples": "192000", "analysisStartSample": "0", )"
