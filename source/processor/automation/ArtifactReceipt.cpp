@@ -18,10 +18,7 @@ constexpr int kSha256HexDigits = 64;
 
 void clearArtifactError (ErrorInfo& error)
 {
-    error.code = {};
-    error.path = {};
-    error.message = {};
-    error.retryable = false;
+    setArtifactError (error, {}, {}, {});
 }
 
 bool failCancelled (ErrorInfo& error, const juce::String& path)
@@ -48,11 +45,7 @@ bool snapshotHeld (FileSnapshotInput& snapshot, const juce::String& path, ErrorI
 bool setArtifactError (ErrorInfo& error, const juce::String& code, const juce::String& path,
                        const juce::String& message)
 {
-    error.code = code;
-    error.path = path;
-    error.message = message;
-    error.retryable = false;
-    return false;
+    return setError (error, code, path, message, error.observedDocumentRevision);
 }
 
 bool hashArtifact (const juce::String& path, ArtifactReceipt& receipt, ErrorInfo& error, std::int64_t byteBudget,
