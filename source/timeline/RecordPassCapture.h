@@ -3,6 +3,7 @@
 #include "common/SingleWriterQueue.h"
 #include "timeline/HostBarTracker.h"
 #include "timeline/HostKinds.h"
+#include "timeline/RecordedTimeline.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
@@ -74,9 +75,9 @@ struct RecordPassLogEntry
     juce::int32 droppedEvents = 0;
 };
 
-// Room reserved in each event list: as many bars as a timeline may hold, and as many tempo or meter
-// changes as a pass of that length plausibly reports.
-constexpr size_t kCapturedBarCapacity = 20000;
+// Room reserved in each event list: as many bars as a recorded timeline may hold, and as many tempo or
+// meter changes as a pass of that length plausibly reports.
+constexpr size_t kCapturedBarCapacity = static_cast<size_t> (kMaxRestoredBars);
 constexpr size_t kCapturedChangeCapacity = 16384;
 constexpr int kCaptureLogCapacity = 16;
 

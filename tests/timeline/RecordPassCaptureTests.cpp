@@ -209,6 +209,7 @@ TEST (RecordPassCapture, CubasePassOnAnAudioThreadBecomesATimeline)
 
     const auto timeline = finishRecordPass (finished, kRate);
     ASSERT_TRUE (timeline.has_value ());
+    EXPECT_TRUE (timeline->hasCurrentLookupIndex ());
     EXPECT_EQ (timeline->totalSamples, 384000);
     EXPECT_EQ (timeline->analysisStartBar, 1);
     EXPECT_EQ (timeline->totalBars, 4);
