@@ -113,6 +113,51 @@ namespace
 {
 [[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (countMalloc, countFree);
 } // namespace
+
+#if defined(__SANITIZE_THREAD__)
+// This ThreadSanitizer runs no hook for the aligned forms: they are counted here on their way to it. An
+// allocation counted twice still counts as one or more.
+namespace
+{
+std::atomic<void*> nextMemalign{nullptr};
+std::atomic<void*> nextAlignedAlloc{nullptr};
+std::atomic<void*> nextPosixMemalign{nullptr};
+
+template<typename Function> Function sanitizerDefinition (std::atomic<void*>& slot, const char* name) noexcept
+{
+    auto* address = slot.load (std::memory_order_relaxed);
+    if (address == nullptr)
+    {
+        address = dlsym (RTLD_NEXT, name);
+        slot.store (address, std::memory_order_relaxed);
+    }
+    return reinterpret_cast<Function> (address);
+}
+} // namespace
+
+extern "C"
+{
+    void* memalign (std::size_t alignment, std::size_t size) __THROW
+    {
+        ++allocationCount;
+        return sanitizerDefinition<void* (*)(std::size_t, std::size_t)> (nextMemalign, "memalign") (alignment, size);
+    }
+
+    void* aligned_alloc (std::size_t alignment, std::size_t size) __THROW
+    {
+        ++allocationCount;
+        return sanitizerDefinition<void* (*)(std::size_t, std::size_t)> (nextAlignedAlloc, "aligned_alloc") (alignment,
+                                                                                                             size);
+    }
+
+    int posix_memalign (void** out, std::size_t alignment, std::size_t size) __THROW
+    {
+        ++allocationCount;
+        return sanitizerDefinition<int (*) (void**, std::size_t, std::size_t)> (nextPosixMemalign, "posix_memalign") (
+            out, alignment, size);
+    }
+}
+#endif
 #else
 extern "C"
 {
