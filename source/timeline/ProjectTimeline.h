@@ -157,6 +157,7 @@ public:
     T& operator[] (size_type i) { return edit ()[i]; }
     void push_back (const T& value) { edit ().push_back (value); }
     void push_back (T&& value) { edit ().push_back (std::move (value)); }
+    void pop_back () { edit ().pop_back (); }
     template<typename... Args> T& emplace_back (Args&&... args)
     {
         return edit ().emplace_back (std::forward<Args> (args)...);

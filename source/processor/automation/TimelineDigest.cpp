@@ -29,7 +29,7 @@ juce::var anchorToVar (const BarAnchor& anchor)
     return makeJsonObject ({{"bar", anchor.bar}, {"sample", decimal (anchor.sample)}});
 }
 
-template<typename Item, typename Convert> juce::var listToVar (const std::vector<Item>& items, Convert convert)
+template<typename List, typename Convert> juce::var listToVar (const List& items, Convert convert)
 {
     juce::Array<juce::var> list;
     list.ensureStorageAllocated (static_cast<int> (items.size ()));
