@@ -5,7 +5,8 @@
 #include <atomic>
 
 // The process-wide in-memory log that every subsystem writes and the feedback report embeds.
-// It keeps the newest kMaxLines lines; any thread may add, the audio thread included.
+// It keeps the newest kMaxLines lines; any thread may add but the audio thread, which hands its lines
+// over through a queue (see RecordPassCapture), since adding builds text and takes the log's lock.
 namespace quillbeat
 {
 class DiagnosticLog

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/services/AliveToken.h"
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -8,9 +10,10 @@
 // shared flag and clears it when it closes; work that finds the flag cleared does nothing.
 namespace quillbeat
 {
-using AliveToken = std::shared_ptr<std::atomic<bool>>;
+// The owner's side of a token: the owner alone clears it.
+using AliveFlag = std::shared_ptr<std::atomic<bool>>;
 
-AliveToken makeAliveToken ();
+AliveFlag makeAliveToken ();
 
 // True when the token exists and is still set.
 bool isTokenAlive (const AliveToken& token);

@@ -48,6 +48,15 @@ void QuillbeatAudioProcessor::getStatusSnapshot (ProcessorStatusSnapshot& out)
     const juce::ScopedLock sl (stateLock);
     const juce::ScopedLock ol (outputLock);
     out = status;
+
+    DocumentSnapshot document;
+    ErrorInfo error;
+    if (documentService.getDocument (documentId, document, error))
+    {
+        out.documentId = document.documentId;
+        out.documentRevision = document.documentRevision;
+        out.settingsRevision = document.settingsRevision;
+    }
 }
 
 void QuillbeatAudioProcessor::getTransportDisplay (TransportDisplayInfo& out)

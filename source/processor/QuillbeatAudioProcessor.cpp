@@ -35,6 +35,7 @@ QuillbeatAudioProcessor::QuillbeatAudioProcessor ()
     : juce::AudioProcessor (BusesProperties ().withOutput ("Output", juce::AudioChannelSet::stereo (), true)),
       juce::Thread (kGenerationThreadName)
 {
+    createFirstDocument ();
     formatManager.registerBasicFormats ();
 
     hostKind = detectHostKind ();
@@ -107,6 +108,18 @@ void QuillbeatAudioProcessor::beginShutdown ()
 void QuillbeatAudioProcessor::cancelStartupWork ()
 {
     appendShutdownBreadcrumb ("startup-cancel");
+    updateChecker.cancel ();
+}
+
+void QuillbeatAudioProcessor::createFirstDocument ()
+{
+    DocumentSnapshot document;
+    ErrorInfo error;
+    // A new service has room for its first document, so this does not fail.
+    if (documentService.createDocument (document, error))
+        documentId = document.documentId;
+    else
+        DiagnosticLog::instance ().add ("Document unavailable: " + error.message, kStartupLogCategory);
 }
 
 const juce::String QuillbeatAudioProcessor::getName () const

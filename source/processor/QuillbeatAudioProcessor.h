@@ -5,6 +5,8 @@
 #include "processor/ProcessorStatus.h"
 #include "processor/SessionState.h"
 #include "processor/TransportDisplay.h"
+#include "processor/automation/DocumentService.h"
+#include "processor/services/UpdateChecker.h"
 #include "speech/PreviewStream.h"
 #include "timeline/HostKinds.h"
 #include "timeline/RecordPassCapture.h"
@@ -93,6 +95,7 @@ private:
     void timerCallback () override;
 
     void runDeferredWork ();
+    void createFirstDocument ();
     void beginShutdown ();
     void copySettingsIntoStatus ();
     void readStandalonePosition (TransportDisplayInfo& out) const;
@@ -136,7 +139,7 @@ private:
     std::shared_ptr<std::atomic<uint32_t>> auditionCounter = std::make_shared<std::atomic<uint32_t>> (0u);
 
     // Replaced by createEditor when it finds it cleared; copied by every posted or launched job.
-    std::atomic<AliveToken> aliveToken{makeAliveToken ()};
+    std::atomic<AliveFlag> aliveToken{makeAliveToken ()};
     // Read by the audio thread: a closing processor only clears its blocks.
     std::atomic<bool> isClosing{false};
 
@@ -155,6 +158,10 @@ private:
     PreviewStreamSource previewStream;
 
     juce::AudioBuffer<float> scratchBuffer{1, 4096}; // audio thread
+
+    DocumentService documentService;
+    juce::String documentId; // set at construction; read under stateLock
+    UpdateChecker updateChecker;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillbeatAudioProcessor)
 };

@@ -16,6 +16,7 @@ struct ProcessorTestAccess
     static bool isPrepared (QuillbeatAudioProcessor& p) { return p.isPrepared; }
     static double engineSampleRate (QuillbeatAudioProcessor& p) { return p.engineSampleRate; }
     static RecordPassCapture& capture (QuillbeatAudioProcessor& p) { return p.recordCapture; }
+    static AliveFlag aliveFlag (QuillbeatAudioProcessor& p) { return p.aliveToken.load (); }
     static uint32_t generationCounter (QuillbeatAudioProcessor& p) { return p.generationCounter->load (); }
 
     static void showStandalonePosition (QuillbeatAudioProcessor& p, int64_t position)

@@ -167,6 +167,13 @@ TEST (QuillbeatAudioProcessor, StartsIdleAndLogsItsStartupLine)
     EXPECT_EQ (snapshot.sampleRate, 44100.0);
     EXPECT_FALSE (snapshot.hasTimeline);
     EXPECT_TRUE (processor.isAlive ());
+
+    // The document's id and revisions, which the processor's own copy does not hold.
+    EXPECT_TRUE (snapshot.documentId.startsWith ("document.")) << snapshot.documentId;
+    EXPECT_EQ (snapshot.documentId.length (), 41);
+    EXPECT_GE (snapshot.documentRevision, 1);
+    EXPECT_GE (snapshot.settingsRevision, 1);
+    EXPECT_TRUE (Access::status (processor).documentId.isEmpty ());
     EXPECT_FALSE (processor.isClosingDown ());
     EXPECT_EQ (Access::engineSampleRate (processor), 44100.0);
 }
@@ -400,14 +407,14 @@ TEST (QuillbeatAudioProcessor, PostedCompletionsRunUnderTheStateLock)
 TEST (QuillbeatAudioProcessor, AnEditorAfterShutdownBeganRevivesTheToken)
 {
     QuillbeatAudioProcessor processor;
-    const auto first = processor.getAliveToken ();
+    const auto first = Access::aliveFlag (processor);
     first->store (false);
     EXPECT_FALSE (processor.isAlive ());
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded ());
     EXPECT_TRUE (processor.isAlive ());
     EXPECT_FALSE (processor.isClosingDown ());
-    EXPECT_NE (processor.getAliveToken (), first);
+    EXPECT_NE (Access::aliveFlag (processor), first);
     EXPECT_FALSE (first->load ()); // work holding the old token stays dead
 
     processor.editorBeingDeleted (editor.get ());
