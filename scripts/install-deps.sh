@@ -12,7 +12,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     librubberband-dev libsoundtouch-dev
     espeak-ng flite festival festvox-us-slt-hts opus-tools xvfb xauth
-    pocketsphinx pocketsphinx-en-us
+    pocketsphinx pocketsphinx-en-us python3-pocketsphinx
 )
 
 missing=()
