@@ -100,20 +100,6 @@ std::optional<SynthResult> readSpeech (const juce::File& wavFile)
 }
 } // namespace
 
-juce::String engineName (SynthEngine engine)
-{
-    switch (engine)
-    {
-    case SynthEngine::espeak:
-        return "espeak-ng";
-    case SynthEngine::flite:
-        return "flite";
-    case SynthEngine::festival:
-        return "festival";
-    }
-    return {};
-}
-
 std::optional<SynthResult> synthesise (const SynthPrograms& programs, const SynthVoice& voice, const juce::String& text,
                                        const juce::File& workFile, juce::String& error)
 {

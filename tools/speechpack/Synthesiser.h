@@ -39,9 +39,6 @@ struct SynthResult
     double sampleRate = 0.0;
 };
 
-// "espeak-ng", "flite" or "festival".
-juce::String engineName (SynthEngine engine);
-
 // Speaks text with the voice's program, run with an argument list and no shell, into files beside workFile
 // (which it removes again), and reads the speech back as mono at the engine's own rate. Nothing on failure,
 // with the reason in error.
