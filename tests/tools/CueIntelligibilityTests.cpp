@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <future>
 #include <iostream>
 #include <map>
@@ -81,6 +82,46 @@ juce::String describe (const StepResult& result, CueKind kind)
         bands << count << " at ratio " << band << "; ";
     return "rate step " + juce::String (result.rateStep) + ", median bar ratio " +
            juce::String (result.medianRatio, 2) + ": misheard " + bands + examples.joinIntoString (", ");
+}
+
+TEST (CueRecognition, WordErrorsCountSubstitutionsDeletionsAndInsertions)
+{
+    struct Case
+    {
+        const char* name;
+        juce::StringArray expected, heard;
+        int errors;
+    };
+    const Case cases[] = {
+        {"same words", {"one", "two"}, {"one", "two"}, 0},
+        {"one substituted", {"one", "two"}, {"one", "ten"}, 1},
+        {"one deleted", {"one", "two", "three"}, {"one", "three"}, 1},
+        {"one inserted", {"one", "four"}, {"one", "eight", "four"}, 1},
+        {"nothing heard", {"one", "two"}, {}, 2},
+        {"all wrong and longer", {"six"}, {"two", "slow"}, 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (wordErrors (c.expected, c.heard), c.errors) << c.name;
+}
+
+TEST (CueRecognition, ResamplingKeepsTheSpeechBandAndDropsWhatWouldFold)
+{
+    constexpr double rate = 48000.0;
+    const auto rmsAt16k = [] (double hz)
+    {
+        std::vector<float> tone (48000);
+        for (size_t i = 0; i < tone.size (); ++i)
+            tone[i] = static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / rate));
+        const auto out = resampleForRecogniser (tone.data (), static_cast<int> (tone.size ()), rate);
+        EXPECT_EQ (out.size (), 16000u);
+        double sum = 0.0;
+        for (size_t i = 1000; i + 1000 < out.size (); ++i) // away from the edges
+            sum += static_cast<double> (out[i]) * static_cast<double> (out[i]);
+        return std::sqrt (sum / static_cast<double> (out.size () - 2000));
+    };
+    EXPECT_NEAR (rmsAt16k (1000.0), std::sqrt (0.5), 0.01);
+    EXPECT_NEAR (rmsAt16k (6000.0), std::sqrt (0.5), 0.02);
+    EXPECT_LT (rmsAt16k (12000.0), 0.001); // would fold to 4 kHz
 }
 
 struct VoiceCase
