@@ -75,6 +75,7 @@ Accuracy synthesiserAccuracy (int voice, juce::String& error)
         return {};
 
     const auto heard = recogniseCues (audio, englishCueGrammar (BarReadingMode::concise), folder, error);
+    folder.deleteRecursively ();
     if (!heard)
         return {};
     for (size_t i = 0; i < phrases.size (); ++i)

@@ -87,6 +87,7 @@ juce::String hearRenderedSong (const HeardSong& song, const juce::String& voice,
 
     double rate = 0.0;
     const auto track = readTrack (wav, rate);
+    wav.deleteFile (); // tracks of long songs are large; only the cuts are kept until they are heard
     const auto report = juce::JSON::parse (reportFile);
     const auto* events = report["events"].getArray ();
     if (!track || events == nullptr)
@@ -114,6 +115,7 @@ juce::String hearRenderedSong (const HeardSong& song, const juce::String& voice,
 
     juce::String error;
     const auto heard = recogniseCues (audio, englishCueGrammar (reading), scratch (tag), error);
+    scratch (tag).deleteRecursively ();
     if (!heard)
         return error;
     for (size_t i = 0; i < heard->size (); ++i)
