@@ -60,7 +60,7 @@ bool makeScript (const AtomIdList& ids, Script& script, juce::String& error)
 }
 
 // Records one voice's clips with several synthesiser processes at once.
-bool recordVoice (const BuildOptions& options, const PackVoice& spec, const Script& script,
+bool recordVoice (const BuildOptions& options, const PackVoice& packVoice, const Script& script,
                   const juce::File& workFolder, std::vector<PackEntry>& entries, juce::String& error)
 {
     entries.assign (script.recordings.size (), {});
@@ -73,9 +73,9 @@ bool recordVoice (const BuildOptions& options, const PackVoice& spec, const Scri
         for (auto i = next++; i < script.recordings.size (); i = next++)
         {
             const auto& recording = script.recordings[i];
-            const auto& voice = recording.words.english ? spec.english : spec.chinese;
+            const auto& voice = recording.words.english ? packVoice.english : packVoice.chinese;
             juce::String message;
-            const auto work = workFolder.getChildFile (juce::String (spec.voice) + "-" + juce::String (i));
+            const auto work = workFolder.getChildFile (juce::String (packVoice.voice) + "-" + juce::String (i));
             auto spoken = synthesise (options.programs, voice, recording.words.text, work, message);
             auto shaped = spoken ? packClipFrom (spoken->clip, spoken->sampleRate) : std::nullopt;
             if (spoken && !shaped)
@@ -130,18 +130,18 @@ bool verifyPack (const juce::File& pack, const Script& script, juce::String& err
         error = "the written pack does not open: " + reader.getLastError ();
         return false;
     }
-    for (const auto& spec : packVoices ())
+    for (const auto& packVoice : packVoices ())
     {
         SpeechAssetLibrary library;
-        if (!library.loadVoicePackFrom (spec.voice, pack))
+        if (!library.loadVoicePackFrom (packVoice.voice, pack))
         {
-            error = "voice " + juce::String (spec.voice) + " does not load: " + library.getLastError ();
+            error = "voice " + juce::String (packVoice.voice) + " does not load: " + library.getLastError ();
             return false;
         }
         for (const auto& atom : script.atoms)
             if (!library.getAtomAudio (atom.first, kPackSampleRate))
             {
-                error = "voice " + juce::String (spec.voice) + ": " + library.getLastError ();
+                error = "voice " + juce::String (packVoice.voice) + ": " + library.getLastError ();
                 return false;
             }
     }
@@ -164,10 +164,11 @@ bool buildSpeechPack (const BuildOptions& options, BuildSummary& summary, juce::
     }
 
     std::vector<PackSubPack> subPacks;
-    for (const auto& spec : packVoices ())
+    for (const auto& packVoice : packVoices ())
     {
-        PackSubPack subPack{SpeechAssetLibrary::subPackNameFor (spec.voice).toStdString (), manifestFor (script), {}};
-        if (!recordVoice (options, spec, script, workFolder, subPack.entries, error))
+        PackSubPack subPack{
+            SpeechAssetLibrary::subPackNameFor (packVoice.voice).toStdString (), manifestFor (script), {}};
+        if (!recordVoice (options, packVoice, script, workFolder, subPack.entries, error))
         {
             workFolder.deleteRecursively ();
             return false;
