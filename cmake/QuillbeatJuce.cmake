@@ -12,6 +12,7 @@ target_compile_definitions(quillbeat_juce_options INTERFACE
     JUCE_USE_CURL=1                    # HTTP for the update check
     JUCE_LOAD_CURL_SYMBOLS_LAZILY=0    # linked directly, found through pkg-config
     JUCE_VST3_CAN_REPLACE_VST2=0       # there is no VST2 predecessor
+    JUCE_PLUGINHOST_VST3=1             # the tests load the built plug-in through JUCE's own VST3 host
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0
     JUCE_STRICT_REFCOUNTEDPOINTER=1

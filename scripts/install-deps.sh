@@ -11,8 +11,10 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     librubberband-dev libsoundtouch-dev
-    espeak-ng flite festival festvox-us-slt-hts opus-tools xvfb xauth python3
+    espeak-ng flite festival festvox-us-slt-hts opus-tools xvfb xauth python3 xdotool
     pocketsphinx pocketsphinx-en-us python3-pocketsphinx
+    # Ardour 7: its headless Lua session and VST3 scanner load the plug-in in the tests.
+    ardour
 )
 
 missing=()

@@ -28,10 +28,18 @@ void DiagnosticLog::add (const juce::String& message, const juce::String& catego
         line << " [" << category << "]";
     line << " " << message;
 
+    if (auto* mirror = lineMirror.load (std::memory_order_acquire))
+        mirror (line);
+
     const juce::ScopedLock scope (lock);
     lines.add (std::move (line));
     if (lines.size () > kMaxLines)
         lines.removeRange (0, lines.size () - kMaxLines);
+}
+
+void DiagnosticLog::setLineMirror (LineMirror mirror)
+{
+    lineMirror.store (mirror, std::memory_order_release);
 }
 
 juce::String DiagnosticLog::joined () const

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+
 // The process-wide in-memory log that every subsystem writes and the feedback report embeds.
 // It keeps the newest kMaxLines lines; any thread may add but the audio thread, which hands its lines
 // over through a queue (see RecordPassCapture), since adding builds text and takes the log's lock.
@@ -21,11 +23,17 @@ public:
     // All lines, oldest first, joined with "\n" and no line feed after the last.
     juce::String joined () const;
 
+    // A program may also send every added line elsewhere (the standalone program to its standard
+    // error); null stops it. The mirror runs on the adding thread, outside the log's lock.
+    using LineMirror = void (*) (const juce::String& line);
+    void setLineMirror (LineMirror mirror);
+
 private:
     DiagnosticLog () = default;
 
     mutable juce::CriticalSection lock;
     juce::StringArray lines;
+    std::atomic<LineMirror> lineMirror{nullptr};
 };
 
 // The local time of the given moment as "%Y-%m-%d %H:%M:%S".

@@ -106,3 +106,31 @@ TEST (DiagnosticLog, ConcurrentWritersLoseNoLineAndStayBounded)
         ours += line.contains (marker) ? 1 : 0;
     EXPECT_EQ (ours, kThreads * kLinesEach);
 }
+
+namespace
+{
+std::vector<juce::String> mirrored;
+
+void collectMirroredLine (const juce::String& line)
+{
+    mirrored.push_back (line);
+}
+} // namespace
+
+TEST (DiagnosticLog, MirrorSeesEachAddedLineUntilRemoved)
+{
+    auto& log = DiagnosticLog::instance ();
+    const auto marker = uniqueMarker ();
+    mirrored.clear ();
+
+    log.setLineMirror (collectMirroredLine);
+    log.add (marker + " mirrored", "app");
+    log.add ("", "app");
+    log.setLineMirror (nullptr);
+    log.add (marker + " not mirrored", "app");
+
+    ASSERT_EQ (mirrored.size (), 1u);
+    EXPECT_TRUE (startsWithStamp (mirrored[0])) << mirrored[0];
+    EXPECT_TRUE (mirrored[0].endsWith ("] [app] " + marker + " mirrored")) << mirrored[0];
+    EXPECT_EQ (logLines ()[logLines ().size () - 2], mirrored[0]);
+}

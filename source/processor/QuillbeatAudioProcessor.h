@@ -1,0 +1,174 @@
+#pragma once
+
+#include "processor/GenerationSettings.h"
+#include "processor/PostingHelpers.h"
+#include "processor/ProcessorStatus.h"
+#include "processor/SessionState.h"
+#include "processor/TransportDisplay.h"
+#include "processor/automation/DocumentService.h"
+#include "processor/services/UpdateChecker.h"
+#include "speech/PreviewStream.h"
+#include "timeline/HostKinds.h"
+#include "timeline/RecordPassCapture.h"
+#include "timeline/RecordedTimeline.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+// The product's one audio processor: each plug-in instance (and the standalone program) has one, and it
+// owns everything of that session. It is also the generation thread, and runs a 1000 ms timer for
+// deferred work. Editors come and go; the processor outlives them.
+namespace quillbeat
+{
+struct ProcessorTestAccess;
+
+class QuillbeatAudioProcessor final : public juce::AudioProcessor, private juce::Thread, private juce::Timer
+{
+public:
+    static constexpr int kTimerPeriodMs = 1000;
+    static constexpr int kMinScratchSamples = 64;
+    static constexpr int kPreviewStreamStopMs = 2000;
+    static constexpr int kGenerationStopMs = 6000;
+
+    QuillbeatAudioProcessor ();
+    ~QuillbeatAudioProcessor () override;
+
+    // juce::AudioProcessor
+    const juce::String getName () const override;
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources () override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds () const override;
+    bool acceptsMidi () const override;
+    bool producesMidi () const override;
+    bool isMidiEffect () const override;
+    juce::AudioProcessorEditor* createEditor () override;
+    bool hasEditor () const override;
+    int getNumPrograms () override;
+    int getCurrentProgram () override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& name) override;
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // Lifetime of background work and completions.
+    bool isAlive () const;
+    bool isClosingDown () const;
+    AliveToken getAliveToken () const;
+    // Posts the function to the message thread, where it runs under stateLock while the processor lives.
+    bool postToMessageThread (std::function<void ()> function);
+    void bumpGenerationCounter ();
+    // Ends work started for the editor (the update check); the editor's destructor calls it too.
+    void cancelStartupWork ();
+
+    // The cue language: chosen by the user it stays; otherwise it follows the UI language.
+    void setAnnouncementLanguage (int language);
+    void setAnnouncementLanguageByUser (int language);
+    void followUiLanguage ();
+
+    bool isStandaloneWrapper () const;
+    HostKind getHostKind () const { return hostKind; }
+
+    // Session state and status (message thread).
+    void setSessionState (SessionState state, const juce::String& text);
+    void getWorkflowHint ();
+    void getStatusSnapshot (ProcessorStatusSnapshot& out);
+    void getTransportDisplay (TransportDisplayInfo& out);
+
+    // The main state lock: always taken first, recursive. The editor holds it around short reads and writes.
+    juce::CriticalSection& getStateLock () { return stateLock; }
+
+private:
+    friend struct ProcessorTestAccess;
+
+    // juce::Thread: the generation pass.
+    void run () override;
+    // juce::Timer
+    void timerCallback () override;
+
+    void runDeferredWork ();
+    void createFirstDocument ();
+    void beginShutdown ();
+    void copySettingsIntoStatus ();
+    void readStandalonePosition (TransportDisplayInfo& out) const;
+
+    // Written by prepareToPlay on the host's thread, read on the others.
+    std::atomic<double> engineSampleRate{44100.0};
+    std::atomic<bool> isPrepared{false};
+    HostKind hostKind = hostKindGeneric;
+
+    RecordPassCapture recordCapture;           // captureLock
+    std::atomic<bool> recordPassActive{false}; // exchanged under captureLock
+    RecordedTimeline recordedTimeline;         // stateLock
+
+    juce::CriticalSection stateLock;
+
+    // Bumped whenever the timeline or the output becomes stale.
+    std::atomic<int64_t> timelineRevision{0};
+
+    GenerationSettings settings; // stateLock
+
+    std::atomic<bool> hostStreamPrimed{false}; // audio thread
+
+    // Written by the audio thread, read by the readout.
+    std::atomic<bool> standalonePlaying{false};
+    std::atomic<int64_t> displayPosition{0};
+    std::atomic<int64_t> displayLength{0};
+    std::atomic<bool> displayPositionValid{false};
+
+    std::atomic<bool> generationActive{false};
+    std::atomic<bool> generationRestartPending{false};
+    std::atomic<bool> recordPassCompletionPosted{false};
+    std::atomic<int> generationJobCounter{0};
+    std::atomic<int> lastFinishedJobId{0};
+    std::atomic<int> analysisCounter{0};
+    std::atomic<bool> analysisInFlight{false};
+
+    bool previewMetronome = false; // mix the click track into playback
+
+    // Shared with pending work, which compares the value it was started with.
+    std::shared_ptr<std::atomic<uint32_t>> generationCounter = std::make_shared<std::atomic<uint32_t>> (0u);
+    std::shared_ptr<std::atomic<uint32_t>> auditionCounter = std::make_shared<std::atomic<uint32_t>> (0u);
+
+    // Replaced by createEditor when it finds it cleared; copied by every posted or launched job.
+    std::atomic<AliveFlag> aliveToken{makeAliveToken ()};
+    // Read by the audio thread: a closing processor only clears its blocks.
+    std::atomic<bool> isClosing{false};
+
+    juce::CriticalSection outputLock; // inside stateLock
+    ProcessorStatusSnapshot status;   // outputLock
+
+    juce::CriticalSection transportLock; // the audio thread only tries it
+    HostTransportInfo hostTransport;     // transportLock
+
+    juce::CriticalSection captureLock; // inside stateLock; the audio thread only tries it
+
+    juce::AudioFormatManager formatManager;
+    juce::AudioThumbnailCache thumbnailCache{5};
+    juce::AudioThumbnail thumbnail{512, formatManager, thumbnailCache}; // outputLock
+
+    PreviewStreamSource previewStream;
+
+    juce::AudioBuffer<float> scratchBuffer{1, 4096}; // audio thread
+
+    DocumentService documentService;
+    juce::String documentId; // set at construction; read under stateLock
+    UpdateChecker updateChecker;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillbeatAudioProcessor)
+};
+
+// Both rates finite and above zero, at most 1 Hz apart.
+bool isSameSampleRate (double a, double b);
+} // namespace quillbeat
+
+// The framework's factory entry point of every deliverable.
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter ();
