@@ -6,6 +6,8 @@
 #include "processor/automation/AutomationOwner.h"
 #include "processor/automation/DocumentService.h"
 
+#include <atomic>
+
 namespace quillbeat::testing
 {
 
@@ -22,6 +24,7 @@ public:
 
     DocumentSnapshot getDocumentSnapshot () override
     {
+        ++documentReads;
         DocumentSnapshot current;
         ErrorInfo error;
         service.getDocument (documentId, current, error);
@@ -40,6 +43,7 @@ public:
 
     DocumentService service;
     juce::String documentId;
+    std::atomic<int> documentReads{0}; // how often a request reached the owner
 
 private:
     static bool rendersNothing (ErrorInfo& error)
