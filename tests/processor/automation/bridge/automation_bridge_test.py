@@ -43,8 +43,10 @@ class Host:
                                         stderr=subprocess.PIPE, env=environment, text=True)
         self.lines = queue.Queue()
         self.stderr = []
-        threading.Thread(target=self._pump, args=(self.process.stdout, self.lines.put), daemon=True).start()
-        threading.Thread(target=self._pump, args=(self.process.stderr, self.stderr.append), daemon=True).start()
+        self.pumps = [threading.Thread(target=self._pump, args=(self.process.stdout, self.lines.put), daemon=True),
+                      threading.Thread(target=self._pump, args=(self.process.stderr, self.stderr.append), daemon=True)]
+        for pump in self.pumps:
+            pump.start()
         first = self.next_line()
         self.failure = first[len("failed "):] if first.startswith("failed ") else None
         self.instance_id = self.socket_path = None
@@ -90,7 +92,8 @@ class Host:
             self.command("quit")
             self.process.stdin.close()
         code = self.process.wait(timeout=120)
-        time.sleep(0.1)  # the pumps read the last lines
+        for pump in self.pumps:
+            pump.join(timeout=60)
         report = "\n".join(self.stderr)
         self.test.assertEqual(code, 0, report)
         for mark in SANITIZER_MARKS:
@@ -290,14 +293,15 @@ class Access(BridgeTest):
         second = self.start_host(home=home)
         self.assertEqual(second.failure,
                          "io_error %s: Another Quillbeat standalone program already serves local automation" % path)
+        self.assertEqual(second.process.wait(timeout=60), 1)
         self.assertServes(first)
         first.stop()
-        second.process.wait(timeout=60)
 
         open(path, "w").close()
         third = self.start_host(home=home)
         self.assertEqual(third.failure,
                          "io_error %s: Another file is in the place of the local automation socket" % path)
+        self.assertEqual(third.process.wait(timeout=60), 1)
         self.assertTrue(os.path.isfile(path))
 
     def test_a_socket_path_too_long_for_a_unix_socket_is_a_clear_error(self):
@@ -309,6 +313,7 @@ class Access(BridgeTest):
         host = self.start_host(home=deep)
         self.assertEqual(host.failure, "io_error %s: The local automation socket path is %d bytes long; "
                                        "a Unix socket allows 107" % (path, len(path.encode())))
+        self.assertEqual(host.process.wait(timeout=60), 1)
 
 
 class Envelope(BridgeTest):
