@@ -116,7 +116,6 @@ struct LocalIpcServer::Impl
 
     bool listen (ErrorInfo& error);
     void acceptLoop ();
-    void serve (int fd);
 
     const std::string path;
     const LocalIpcHandler handler;
