@@ -1,10 +1,11 @@
 #include "common/ShutdownBreadcrumbs.h"
 
-#include <cerrno>
+#include "common/PrivateFolder.h"
+#include "common/UserPrefs.h"
+
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quillbeat
@@ -15,29 +16,7 @@ constexpr const char* kBreadcrumbFileName = "quillbeat-shutdown.log";
 
 juce::File breadcrumbFolder ()
 {
-    const auto appData = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
-    return appData.getChildFile ("Quillbeat").getChildFile ("diagnostics");
-}
-
-// Creates the folder and its missing parents owner-only, and accepts it only when it is a real
-// folder (not a link) owned by this user.
-bool ensurePrivateFolder (const juce::File& folder)
-{
-    const auto path = folder.getFullPathName ();
-    struct stat info
-    {
-    };
-    if (::lstat (path.toRawUTF8 (), &info) != 0)
-    {
-        const auto parent = folder.getParentDirectory ();
-        if (parent != folder && !parent.isDirectory () && !ensurePrivateFolder (parent))
-            return false;
-        if (::mkdir (path.toRawUTF8 (), 0700) != 0 && errno != EEXIST)
-            return false;
-        if (::lstat (path.toRawUTF8 (), &info) != 0)
-            return false;
-    }
-    return S_ISDIR (info.st_mode) && info.st_uid == ::getuid ();
+    return userProductFolder ().getChildFile ("diagnostics");
 }
 } // namespace
 
@@ -49,7 +28,8 @@ juce::File shutdownBreadcrumbPath ()
 void appendShutdownBreadcrumb (const char* tag)
 {
     const auto folder = breadcrumbFolder ();
-    if (!ensurePrivateFolder (folder))
+    juce::String problem;
+    if (!ensurePrivateFolder (folder, problem))
         return;
 
     const auto path = folder.getChildFile (kBreadcrumbFileName).getFullPathName ();

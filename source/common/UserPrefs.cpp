@@ -26,10 +26,14 @@ bool hasKey (const juce::var& parsed, const char* key)
 }
 } // namespace
 
+juce::File userProductFolder ()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile (kProductFolderName);
+}
+
 juce::File userPrefsPath ()
 {
-    const auto base = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
-    return base.getChildFile (kProductFolderName).getChildFile (kUserPrefsFileName);
+    return userProductFolder ().getChildFile (kUserPrefsFileName);
 }
 
 UserPrefs& UserPrefs::instance ()

@@ -42,6 +42,9 @@ private:
     void setDefaults ();
 };
 
+// <application data>/Quillbeat: the folder of everything this user's Quillbeat keeps.
+juce::File userProductFolder ();
+
 // <application data>/Quillbeat/user-prefs.json
 juce::File userPrefsPath ();
 } // namespace quillbeat
