@@ -1,10 +1,11 @@
 #include "speech/CueTrackRenderer.h"
 
+#include "common/FileReplace.h"
 #include "common/UiTexts.h"
+#include "speech/AutoRateStep.h"
 #include "speech/CancelCheck.h"
 #include "speech/ClipShaping.h"
 #include "speech/CueClipAssembly.h"
-#include "speech/AutoRateStep.h"
 #include "speech/CueLengthMeasure.h"
 #include "speech/CueWavWriter.h"
 #include "timeline/CueLayoutSolver.h"
@@ -14,6 +15,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <new>
 
 namespace quillbeat
 {
@@ -340,6 +343,19 @@ bool handleUnsolved (const BarLayoutSolution& solution, const std::vector<CueInt
 
 // ---- the track ----
 
+// What escapes the render as an exception becomes its error (the temporary file is gone by then); when
+// even that cannot be allocated, the error stays as it was.
+void noteEscapedFailure (juce::String& error, const char* what) noexcept
+{
+    try
+    {
+        error = juce::String ("Render failed: ") + juce::String::fromUTF8 (what);
+    }
+    catch (...)
+    {
+    }
+}
+
 bool checkTimeline (const ProjectTimeline& timeline)
 {
     return timeline.totalBars >= 1 && timeline.totalSamples >= 1 && std::isfinite (timeline.sampleRate) &&
@@ -432,7 +448,8 @@ bool renderBars (CueTrackWriteState& state, const ProjectTimeline& timeline, con
     return true;
 }
 
-bool completeTrack (CueTrackWriteState& state, const juce::File& outputFile, const ProjectTimeline& timeline,
+// Completes the temporary file, proves it whole and only then lets it take the target's place.
+bool completeTrack (CueTrackWriteState& state, ReplacementFile& replacement, const ProjectTimeline& timeline,
                     juce::String& error, const std::function<bool ()>& shouldCancel)
 {
     if (isCancelled (shouldCancel))
@@ -442,30 +459,41 @@ bool completeTrack (CueTrackWriteState& state, const juce::File& outputFile, con
     state.writer.reset ();
     if (isCancelled (shouldCancel))
         return false;
-    return verifyRenderedWav (outputFile, timeline.totalSamples, wavHeaderSampleRate (timeline.sampleRate), error,
-                              shouldCancel);
+    if (!verifyRenderedWav (replacement.getFile (), timeline.totalSamples, wavHeaderSampleRate (timeline.sampleRate),
+                            error, shouldCancel))
+        return false;
+    if (replacement.commit ())
+        return true;
+    error = textCannotCreateOutputFile ();
+    return false;
 }
 
-bool openOutput (CueTrackWriteState& state, const juce::File& outputFile, const ProjectTimeline& timeline,
+// The track is written beside the target and replaces it only when verified, so a failed render leaves
+// the last good track in place.
+bool openOutput (CueTrackWriteState& state, ReplacementFile& replacement, const ProjectTimeline& timeline,
                  const CueRenderLimits& limits, juce::String& error)
 {
-    if (outputFile.exists () && !outputFile.deleteFile ())
+    if (!isReplaceablePath (replacement.getTarget ()) || !replacement.isOpen ())
     {
         error = textCannotCreateOutputFile ();
         return false;
     }
-    bool streamFailed = false;
-    if (openCueTrackWriter (state, outputFile, timeline.sampleRate, timeline.totalSamples, limits.blockSamples,
-                            streamFailed))
+    auto stream = replacement.createOutputStream ();
+    if (stream == nullptr)
+    {
+        error = textCannotCreateOutputFile ();
+        return false;
+    }
+    if (openCueTrackWriter (state, std::move (stream), timeline.sampleRate, timeline.totalSamples, limits.blockSamples))
         return true;
-    error = streamFailed ? textCannotCreateOutputFile () : textCannotCreateAudioWriter ();
+    error = textCannotCreateAudioWriter ();
     return false;
 }
 
 bool renderTrack (const juce::File& outputFile, const ProjectTimeline& timeline, const std::vector<CueEvent>& cues,
                   SpeechAssetLibrary& library, juce::String& error, const std::function<bool ()>& shouldCancel,
                   std::int32_t rateStep, const std::vector<BarCueOverride>& overrides,
-                  std::vector<std::int32_t>& unfitBars, CueRenderReport& report, bool& fileCreated)
+                  std::vector<std::int32_t>& unfitBars, CueRenderReport& report)
 {
     const CueRenderLimits limits;
     if (!checkTimeline (timeline))
@@ -493,8 +521,8 @@ bool renderTrack (const juce::File& outputFile, const ProjectTimeline& timeline,
     CueTrackWriteState state;
     state.shouldCancel = shouldCancel;
     state.error = &error;
-    fileCreated = true; // from here on a failure deletes the output
-    if (!openOutput (state, outputFile, timeline, limits, error))
+    ReplacementFile replacement (outputFile); // removed on every failure; the target is never touched then
+    if (!openOutput (state, replacement, timeline, limits, error))
         return false;
     report.writeBlockSamples = state.blockSamples;
 
@@ -513,7 +541,7 @@ bool renderTrack (const juce::File& outputFile, const ProjectTimeline& timeline,
         error = textGenerationIncomplete (static_cast<int> (unfitBars.size ()));
         return false;
     }
-    if (!completeTrack (state, outputFile, timeline, error, shouldCancel))
+    if (!completeTrack (state, replacement, timeline, error, shouldCancel))
         return false;
     report.sampleCount = timeline.totalSamples;
     report.verified = true;
@@ -602,29 +630,32 @@ bool renderCueTrack (const juce::File& outputFile, const ProjectTimeline& timeli
     auto& unfit = unfitBars != nullptr ? *unfitBars : localUnfit;
     unfit.clear ();
 
-    bool fileCreated = false;
-    const auto cleanUp = [&]
-    {
-        if (fileCreated)
-            outputFile.deleteFile ();
-        finishRenderReport (out, error);
-    };
     try
     {
-        const bool ok = renderTrack (outputFile, timeline, cues, library, error, shouldCancel, rateStep, overrides,
-                                     unfit, out, fileCreated);
-        if (!ok)
-        {
-            cleanUp ();
-            return false;
-        }
+        const bool ok =
+            renderTrack (outputFile, timeline, cues, library, error, shouldCancel, rateStep, overrides, unfit, out);
         finishRenderReport (out, error);
-        return true;
+        return ok;
+    }
+    catch (const std::bad_alloc&)
+    {
+        noteEscapedFailure (error, "out of memory");
+    }
+    catch (const std::exception& e)
+    {
+        noteEscapedFailure (error, e.what ());
     }
     catch (...)
     {
-        cleanUp ();
-        throw;
+        noteEscapedFailure (error, "unknown error");
     }
+    try
+    {
+        finishRenderReport (out, error);
+    }
+    catch (...)
+    {
+    }
+    return false;
 }
 } // namespace quillbeat

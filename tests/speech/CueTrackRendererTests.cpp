@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 
 using namespace quillbeat;
 using namespace quillbeat::testing;
@@ -283,4 +284,99 @@ TEST (CueTrackRenderer, MixScaledIntoAddsAtNinetyPercentWithinTheBuffer)
     EXPECT_EQ (mixScaledInto (buffer, clip, 10, 4), 0);
     EXPECT_EQ (mixScaledInto (buffer, clip, 0, 3), 3);
     EXPECT_FLOAT_EQ (buffer.getSample (0, 3), 0.0f);
+}
+
+namespace
+{
+juce::File freshFolder (const juce::String& name)
+{
+    auto folder = outputFile (name);
+    folder.deleteRecursively ();
+    folder.createDirectory ();
+    return folder;
+}
+
+juce::StringArray namesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    // Hidden files included: that is where a temporary file would be left.
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        names.add (entry.getFile ().getFileName ());
+    names.sort (false);
+    return names;
+}
+} // namespace
+
+TEST (CueTrackRenderer, AFailedRenderKeepsTheLastGoodTrackAndLeavesNothingBehind)
+{
+    const auto folder = freshFolder ("keep-last-track");
+    const auto file = folder.getChildFile ("track.wav");
+    const auto timeline = shortSong ();
+    const auto cues = planCues (timeline);
+    ASSERT_TRUE (render (file, timeline, cues, maleVoice ()).ok);
+    juce::MemoryBlock good;
+    ASSERT_TRUE (file.loadFileAsData (good));
+
+    const auto tinyBars = makeSong ("tiny-bars-again", {{1, 1, 64, 960.0}}, 6, kRate);
+    std::atomic<int> polls{0};
+    struct Case
+    {
+        const char* name;
+        ProjectTimeline timeline;
+        std::function<bool ()> shouldCancel;
+        juce::String error;
+    };
+    const Case cases[] = {
+        {"nothing fits", tinyBars, {}, textGenerationIncomplete (6)},
+        {"cancelled midway", timeline, [&] { return ++polls > 40; }, {}},
+        {"an exception midway", timeline,
+         [&]
+         {
+             if (++polls > 40)
+                 throw std::runtime_error ("cancel check broke");
+             return false;
+         },
+         "Render failed: cancel check broke"},
+    };
+    for (const auto& c : cases)
+    {
+        polls = 0;
+        const auto r = render (file, c.timeline, planCues (c.timeline), maleVoice (), c.shouldCancel);
+        EXPECT_FALSE (r.ok) << c.name;
+        EXPECT_EQ (r.error, c.error) << c.name;
+        juce::MemoryBlock now;
+        ASSERT_TRUE (file.loadFileAsData (now)) << c.name;
+        EXPECT_TRUE (now == good) << c.name;
+        EXPECT_EQ (namesIn (folder), juce::StringArray ("track.wav")) << c.name;
+    }
+}
+
+TEST (CueTrackRenderer, ASuccessfulRenderReplacesTheTrackAndLeavesOnlyIt)
+{
+    const auto folder = freshFolder ("replace-track");
+    const auto file = folder.getChildFile ("track.wav");
+    ASSERT_TRUE (file.replaceWithText ("an older take"));
+    const auto timeline = shortSong ();
+    const auto r = render (file, timeline, planCues (timeline), maleVoice ());
+    ASSERT_TRUE (r.ok) << r.error;
+    EXPECT_EQ (file.getSize (), 104 + 2 * timeline.totalSamples);
+    EXPECT_EQ (namesIn (folder), juce::StringArray ("track.wav"));
+}
+
+TEST (CueTrackRenderer, AnOutputThatIsNotAFileIsRefusedAndLeftAlone)
+{
+    const auto folder = freshFolder ("not-a-file");
+    const auto timeline = shortSong ();
+    const auto directory = folder.getChildFile ("track.wav");
+    ASSERT_TRUE (directory.createDirectory ());
+    const auto r = render (directory, timeline, planCues (timeline), maleVoice ());
+    EXPECT_FALSE (r.ok);
+    EXPECT_EQ (r.error, textCannotCreateOutputFile ());
+    EXPECT_TRUE (directory.isDirectory ());
+    EXPECT_EQ (namesIn (folder), juce::StringArray ("track.wav"));
+    EXPECT_EQ (namesIn (directory), juce::StringArray ());
+
+    const auto missingFolder = folder.getChildFile ("absent/track.wav");
+    EXPECT_EQ (render (missingFolder, timeline, planCues (timeline), maleVoice ()).error,
+               textCannotCreateOutputFile ());
 }
