@@ -2,8 +2,6 @@
 
 #include "speech/SpeechClipDecoder.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -68,11 +66,14 @@ std::optional<SynthResult> synthesise (const EspeakVoice& voice, const juce::Str
         return std::nullopt;
     }
 
-    juce::WavAudioFormat wav;
-    auto stream = wavFile.createInputStream ();
-    std::unique_ptr<juce::AudioFormatReader> reader (stream != nullptr ? wav.createReaderFor (stream.release (), true)
-                                                                       : nullptr);
-    const auto clip = reader != nullptr ? readMonoClip (*reader) : std::nullopt;
+    // Read as the product reads a pack's WAV clips, within the same limits.
+    juce::MemoryBlock bytes;
+    std::optional<DecodedClip> clip;
+    if (wavFile.getSize () <= static_cast<juce::int64> (kMaxClipBytes) && wavFile.loadFileAsData (bytes))
+    {
+        const auto* begin = static_cast<const std::uint8_t*> (bytes.getData ());
+        clip = decodeWavClip (std::vector<std::uint8_t> (begin, begin + bytes.getSize ()));
+    }
     if (!clip)
     {
         error = "unreadable speech for \"" + text + "\"";
