@@ -27,8 +27,8 @@ constexpr int kMaxRestoredMeterDen = 64;
 
 juce::var writeRecordedTimeline (const RecordedTimeline& timeline);
 
-// Never fails; ok says whether a valid timeline was restored. A value that breaks the limits above
-// restores nothing (the default, invalid timeline).
+// Never fails; ok says whether a valid timeline was restored. A value that breaks the limits above, or a
+// number that is not finite or does not fit its field, restores nothing (the default, invalid timeline).
 RecordedTimeline readRecordedTimeline (const juce::var& value, bool& ok);
 
 // The recording status shown to the user (Chinese with fixed ASCII pieces); empty for an invalid timeline.

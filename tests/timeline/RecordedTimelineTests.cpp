@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <iostream>
+#include <limits>
 
 using namespace quillbeat;
 
@@ -144,6 +145,43 @@ TEST (RecordedTimeline, HostileRecordingsAreNotRestored)
     EXPECT_TRUE (ok);
     readRecordedTimeline (withMember (good, "barSampleMap", anchors ({{1, 0}, {2, -1}, {3, 70}})), ok);
     EXPECT_TRUE (ok) << "a bar whose downbeat was not given";
+}
+
+TEST (RecordedTimeline, NumbersThatDoNotFitTheirFieldRestoreNothing)
+{
+    const auto good = writeRecordedTimeline (sampleSong ());
+    const auto infinity = std::numeric_limits<double>::infinity ();
+    struct Case
+    {
+        const char* name;
+        const char* key;
+        juce::var value;
+    };
+    const Case cases[] = {
+        {"infinite bars", "totalBars", infinity},
+        {"bars beyond an int", "totalBars", 3.0e9},
+        {"samples beyond 64 bits", "totalSamples", 1.0e19},
+        {"a sample rate of infinity", "sampleRate", infinity},
+        {"a bar start beyond an int, as text", "analysisStartBar", "99999999999"},
+        {"a time beyond 64 bits, as text", "recordedAtMs", "99999999999999999999"},
+        {"a tempo bar beyond an int", "tempoChanges", parse (R"([{"bar": 1e10, "bpm": 120, "announceBpm": 120}])")},
+        {"an infinite beat", "tempoChanges", parse (R"([{"bar": 1, "beatInBar": 1e400, "bpm": 120}])")},
+        {"a meter numerator beyond an int", "timeSigChanges", parse (R"([{"bar": 1, "num": -1e12, "den": 4}])")},
+        {"an anchor beyond 64 bits", "barSampleMap", parse (R"([[1, 1e300]])")},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        bool ok = true;
+        const auto t = readRecordedTimeline (withMember (good, c.key, c.value), ok);
+        EXPECT_FALSE (ok);
+        EXPECT_FALSE (isTimelineValid (t));
+        EXPECT_TRUE (t.tempoChanges.empty ());
+    }
+    bool ok = false;
+    const auto asText = readRecordedTimeline (withMember (good, "totalBars", "3 bars"), ok);
+    EXPECT_TRUE (ok) << "text converts by its leading number";
+    EXPECT_EQ (asText.totalBars, 3);
 }
 
 TEST (RecordedTimeline, BpmAndMeterTexts)
