@@ -1,9 +1,13 @@
 // quillbeat-render run as a separate process, as the main job runs it.
+#include "speech/SpeechPackPath.h"
 #include "support/SongFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quillbeat::testing;
 
@@ -89,4 +93,119 @@ TEST (RenderTool, FailsWithTheSystemsTextAndLeavesNoFile)
         EXPECT_TRUE (run.output.contains (c.message)) << c.name << ": " << run.output;
         EXPECT_FALSE (wav.exists ()) << c.name;
     }
+}
+
+namespace
+{
+juce::File freshFolder (const juce::String& name)
+{
+    auto folder = scratch (name);
+    folder.deleteRecursively ();
+    folder.createDirectory ();
+    return folder;
+}
+
+juce::StringArray namesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        names.add (entry.getFile ().getFileName ());
+    names.sort (false);
+    return names;
+}
+
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes;
+}
+} // namespace
+
+TEST (RenderTool, RefusesOutputsThatWouldDestroyAnotherFile)
+{
+    const auto folder = freshFolder ("tool-outputs");
+    const auto song = folder.getChildFile ("song.mid");
+    ASSERT_TRUE (demoSongFile ().copyFileTo (song));
+    const auto pack = folder.getChildFile ("speech.pak");
+    ASSERT_TRUE (quillbeat::speechPackPath ().copyFileTo (pack));
+    const auto hardLink = folder.getChildFile ("also-song.mid");
+    ASSERT_EQ (::link (song.getFullPathName ().toRawUTF8 (), hardLink.getFullPathName ().toRawUTF8 ()), 0);
+    const auto linkedFolder = folder.getChildFile ("via");
+    ASSERT_TRUE (folder.createSymbolicLink (linkedFolder, true));
+    const auto symbolic = folder.getChildFile ("link.wav");
+    ASSERT_TRUE (song.createSymbolicLink (symbolic, true));
+    const auto emptyFolder = folder.getChildFile ("empty");
+    ASSERT_TRUE (emptyFolder.createDirectory ());
+    const auto fifo = folder.getChildFile ("pipe");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName ().toRawUTF8 (), 0600), 0);
+    const auto before = namesIn (folder);
+    const auto songBytes = bytesOf (song);
+
+    const auto wav = folder.getChildFile ("cues.wav").getFullPathName ();
+    const auto path = [] (const juce::File& f) { return f.getFullPathName (); };
+    struct Case
+    {
+        const char* name;
+        juce::StringArray args;
+        juce::String message;
+    };
+    const Case cases[] = {
+        {"the song as output",
+         {"--midi", path (song), "--out", path (song)},
+         "--out must not be the same file as --midi: " + path (song)},
+        {"a hard link to the song",
+         {"--midi", path (song), "--out", path (hardLink)},
+         "--out must not be the same file as --midi: " + path (hardLink)},
+        {"the song through a linked folder",
+         {"--midi", path (song), "--out", path (linkedFolder) + "/song.mid"},
+         "--out must not be the same file as --midi: " + path (linkedFolder) + "/song.mid"},
+        {"the pack as output",
+         {"--midi", path (song), "--pack", path (pack), "--out", path (pack)},
+         "--out must not be the same file as --pack: " + path (pack)},
+        {"the report on the track",
+         {"--midi", path (song), "--out", wav, "--report", wav},
+         "--report must not be the same file as --out: " + wav},
+        {"the report on the song",
+         {"--midi", path (song), "--out", wav, "--report", path (song)},
+         "--report must not be the same file as --midi: " + path (song)},
+        {"an empty folder",
+         {"--midi", path (song), "--out", path (emptyFolder)},
+         "--out must be a regular file or a new name, not a folder: " + path (emptyFolder)},
+        {"a FIFO",
+         {"--midi", path (song), "--out", path (fifo)},
+         "--out must be a regular file or a new name, not a device, FIFO or socket: " + path (fifo)},
+        {"a link",
+         {"--midi", path (song), "--out", path (symbolic)},
+         "--out must be a regular file or a new name, not a link: " + path (symbolic)},
+        {"a missing folder",
+         {"--midi", path (song), "--out", path (folder) + "/absent/cues.wav"},
+         "--out names a folder that does not exist: " + path (folder) + "/absent"},
+        {"a device as report",
+         {"--midi", path (song), "--out", wav, "--report", "/dev/null"},
+         "--report must be a regular file or a new name, not a device, FIFO or socket: /dev/null"},
+    };
+    for (const auto& c : cases)
+    {
+        const auto run = runTool (c.args);
+        EXPECT_NE (run.exitCode, 0) << c.name;
+        EXPECT_EQ (run.output.trim (), c.message) << c.name;
+        EXPECT_TRUE (bytesOf (song) == songBytes) << c.name;
+        EXPECT_EQ (namesIn (folder), before) << c.name;
+        EXPECT_TRUE (emptyFolder.isDirectory ()) << c.name;
+    }
+}
+
+TEST (RenderTool, AFailingRenderKeepsTheOutputThatWasThere)
+{
+    const auto folder = freshFolder ("tool-keeps-output");
+    // Bars of 1/64 at 960 BPM are too short for any cue, so the render fails after it started.
+    const auto song = writeSongMidi (folder.getChildFile ("tiny.mid"), {{1, 1, 64, 960.0}}, 6);
+    const auto wav = folder.getChildFile ("cues.wav");
+    ASSERT_TRUE (wav.replaceWithText ("the last good take"));
+    const auto run = runTool ({"--midi", song.getFullPathName (), "--out", wav.getFullPathName ()});
+    EXPECT_NE (run.exitCode, 0);
+    EXPECT_TRUE (run.output.contains ("Generation incomplete")) << run.output;
+    EXPECT_EQ (wav.loadFileAsString (), "the last good take");
+    EXPECT_EQ (namesIn (folder), juce::StringArray ({"cues.wav", "tiny.mid"}));
 }
