@@ -15,12 +15,14 @@ bool isDigit (std::uint8_t c)
     return c >= '0' && c <= '9';
 }
 
-// The end of the number that starts at start, or nothing when it has too many integer or exponent digits.
+// The end of the number that starts at start, or nothing when it has too many integer or exponent digits,
+// or a sign without a digit right after it (the framework's parser then reads whatever follows as digits).
 std::optional<std::size_t> endOfSafeNumber (const std::uint8_t* text, std::size_t size, std::size_t start)
 {
     auto i = start;
     if (i < size && (text[i] == '-' || text[i] == '+'))
-        ++i;
+        if (++i == size || !isDigit (text[i]))
+            return std::nullopt;
     int integerDigits = 0;
     for (; i < size && isDigit (text[i]); ++i)
         if (++integerDigits > kMaxJsonIntegerDigits)
@@ -68,6 +70,8 @@ std::optional<double> leadingDouble (const juce::String& text)
     const auto trimmed = text.trimStart ();
     const auto* utf8 = reinterpret_cast<const std::uint8_t*> (trimmed.toRawUTF8 ());
     const auto size = std::strlen (trimmed.toRawUTF8 ());
+    if (size > 0 && (utf8[0] == '-' || utf8[0] == '+') && (size == 1 || !isDigit (utf8[1])))
+        return 0.0;
     const auto end = endOfSafeNumber (utf8, size, 0);
     if (!end)
         return std::nullopt;

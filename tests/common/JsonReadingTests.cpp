@@ -48,6 +48,8 @@ TEST (JsonReading, TheScanRefusesWhatTheParserCannotReadSafely)
         {"a 9-digit exponent", "[1e999999999]", true},
         {"a 10-digit exponent", "[1e-1000000000]", false},
         {"long digit runs inside strings", R"(["123456789012345678901234567890"])", true},
+        {"a minus sign before a string", R"([- "9213372036854775809"])", false},
+        {"a minus sign at the end", "[1, -", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ (scans (c.text), c.passes) << c.name;
