@@ -1,31 +1,17 @@
 #include "common/FileReplace.h"
 
+#include "support/ScratchFolders.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace quillbeat;
+using namespace quillbeat::testing;
 
 namespace
 {
-juce::File freshFolder (const juce::String& name)
-{
-    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
-    folder.deleteRecursively ();
-    folder.createDirectory ();
-    return folder;
-}
-
-juce::StringArray namesIn (const juce::File& folder)
-{
-    juce::StringArray names;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-        names.add (entry.getFile ().getFileName ());
-    names.sort (false);
-    return names;
-}
-
 bool writeAll (const ReplacementFile& replacement, const char* text)
 {
     const auto out = replacement.createOutputStream ();
@@ -35,7 +21,7 @@ bool writeAll (const ReplacementFile& replacement, const char* text)
 
 TEST (FileReplace, UncommittedWorkNeverTouchesTheTargetAndLeavesNothing)
 {
-    const auto folder = freshFolder ("replace-uncommitted");
+    const auto folder = freshScratchFolder ("replace-uncommitted");
     const auto target = folder.getChildFile ("take.txt");
     ASSERT_TRUE (target.replaceWithText ("old"));
     {
@@ -51,7 +37,7 @@ TEST (FileReplace, UncommittedWorkNeverTouchesTheTargetAndLeavesNothing)
 
 TEST (FileReplace, CommitPutsTheNewContentInPlaceByOneRename)
 {
-    const auto folder = freshFolder ("replace-commit");
+    const auto folder = freshScratchFolder ("replace-commit");
     const auto target = folder.getChildFile ("take.txt");
     ASSERT_TRUE (target.replaceWithText ("a much longer old text"));
     ReplacementFile replacement (target);
@@ -63,7 +49,7 @@ TEST (FileReplace, CommitPutsTheNewContentInPlaceByOneRename)
 
 TEST (FileReplace, ALinkIsReplacedItselfAndWhatItPointsAtIsLeftAlone)
 {
-    const auto folder = freshFolder ("replace-link");
+    const auto folder = freshScratchFolder ("replace-link");
     const auto elsewhere = folder.getChildFile ("elsewhere.txt");
     ASSERT_TRUE (elsewhere.replaceWithText ("precious"));
     const auto link = folder.getChildFile ("take.txt");
@@ -78,7 +64,7 @@ TEST (FileReplace, ALinkIsReplacedItselfAndWhatItPointsAtIsLeftAlone)
 
 TEST (FileReplace, WhatCannotBeReplacedFailsWithTheTargetAsItWas)
 {
-    const auto folder = freshFolder ("replace-refused");
+    const auto folder = freshScratchFolder ("replace-refused");
     const auto directory = folder.getChildFile ("take.txt");
     ASSERT_TRUE (directory.createDirectory ());
     const auto fifo = folder.getChildFile ("pipe");

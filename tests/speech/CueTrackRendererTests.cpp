@@ -1,6 +1,7 @@
 #include "speech/CueTrackRenderer.h"
 
 #include "common/UiTexts.h"
+#include "support/ScratchFolders.h"
 #include "support/SongFixtures.h"
 #include "timeline/CueList.h"
 
@@ -286,30 +287,9 @@ TEST (CueTrackRenderer, MixScaledIntoAddsAtNinetyPercentWithinTheBuffer)
     EXPECT_FLOAT_EQ (buffer.getSample (0, 3), 0.0f);
 }
 
-namespace
-{
-juce::File freshFolder (const juce::String& name)
-{
-    auto folder = outputFile (name);
-    folder.deleteRecursively ();
-    folder.createDirectory ();
-    return folder;
-}
-
-juce::StringArray namesIn (const juce::File& folder)
-{
-    juce::StringArray names;
-    // Hidden files included: that is where a temporary file would be left.
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-        names.add (entry.getFile ().getFileName ());
-    names.sort (false);
-    return names;
-}
-} // namespace
-
 TEST (CueTrackRenderer, AFailedRenderKeepsTheLastGoodTrackAndLeavesNothingBehind)
 {
-    const auto folder = freshFolder ("keep-last-track");
+    const auto folder = freshScratchFolder ("keep-last-track");
     const auto file = folder.getChildFile ("track.wav");
     const auto timeline = shortSong ();
     const auto cues = planCues (timeline);
@@ -353,7 +333,7 @@ TEST (CueTrackRenderer, AFailedRenderKeepsTheLastGoodTrackAndLeavesNothingBehind
 
 TEST (CueTrackRenderer, ASuccessfulRenderReplacesTheTrackAndLeavesOnlyIt)
 {
-    const auto folder = freshFolder ("replace-track");
+    const auto folder = freshScratchFolder ("replace-track");
     const auto file = folder.getChildFile ("track.wav");
     ASSERT_TRUE (file.replaceWithText ("an older take"));
     const auto timeline = shortSong ();
@@ -365,7 +345,7 @@ TEST (CueTrackRenderer, ASuccessfulRenderReplacesTheTrackAndLeavesOnlyIt)
 
 TEST (CueTrackRenderer, AnOutputThatIsNotAFileIsRefusedAndLeftAlone)
 {
-    const auto folder = freshFolder ("not-a-file");
+    const auto folder = freshScratchFolder ("not-a-file");
     const auto timeline = shortSong ();
     const auto directory = folder.getChildFile ("track.wav");
     ASSERT_TRUE (directory.createDirectory ());

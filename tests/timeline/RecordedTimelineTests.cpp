@@ -106,6 +106,7 @@ TEST (RecordedTimeline, ReadsLeniently)
 TEST (RecordedTimeline, HostileRecordingsAreNotRestored)
 {
     const auto good = writeRecordedTimeline (sampleSong ());
+    const auto infinity = std::numeric_limits<double>::infinity ();
     struct Case
     {
         const char* name;
@@ -130,34 +131,6 @@ TEST (RecordedTimeline, HostileRecordingsAreNotRestored)
         {"anchors running backwards in time", "barSampleMap", anchors ({{1, 500}, {2, 20}})},
         {"a meter of a billion beats", "timeSigChanges", parse (R"([{"bar": 1, "num": 1000000000, "den": 4}])")},
         {"a tempo of zero", "tempoChanges", parse (R"([{"bar": 1, "bpm": 0, "announceBpm": 0}])")},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        bool ok = true;
-        const auto t = readRecordedTimeline (withMember (good, c.key, c.value), ok);
-        EXPECT_FALSE (ok);
-        EXPECT_FALSE (isTimelineValid (t));
-        EXPECT_TRUE (t.barSampleMap.empty ());
-    }
-    bool ok = false;
-    readRecordedTimeline (withMember (good, "totalBars", 20000), ok);
-    EXPECT_TRUE (ok);
-    readRecordedTimeline (withMember (good, "barSampleMap", anchors ({{1, 0}, {2, -1}, {3, 70}})), ok);
-    EXPECT_TRUE (ok) << "a bar whose downbeat was not given";
-}
-
-TEST (RecordedTimeline, NumbersThatDoNotFitTheirFieldRestoreNothing)
-{
-    const auto good = writeRecordedTimeline (sampleSong ());
-    const auto infinity = std::numeric_limits<double>::infinity ();
-    struct Case
-    {
-        const char* name;
-        const char* key;
-        juce::var value;
-    };
-    const Case cases[] = {
         {"infinite bars", "totalBars", infinity},
         {"bars beyond an int", "totalBars", 3.0e9},
         {"samples beyond 64 bits", "totalSamples", 1.0e19},
@@ -176,12 +149,15 @@ TEST (RecordedTimeline, NumbersThatDoNotFitTheirFieldRestoreNothing)
         const auto t = readRecordedTimeline (withMember (good, c.key, c.value), ok);
         EXPECT_FALSE (ok);
         EXPECT_FALSE (isTimelineValid (t));
-        EXPECT_TRUE (t.tempoChanges.empty ());
+        EXPECT_TRUE (t.barSampleMap.empty ());
     }
     bool ok = false;
-    const auto asText = readRecordedTimeline (withMember (good, "totalBars", "3 bars"), ok);
+    readRecordedTimeline (withMember (good, "totalBars", 20000), ok);
+    EXPECT_TRUE (ok);
+    readRecordedTimeline (withMember (good, "barSampleMap", anchors ({{1, 0}, {2, -1}, {3, 70}})), ok);
+    EXPECT_TRUE (ok) << "a bar whose downbeat was not given";
+    EXPECT_EQ (readRecordedTimeline (withMember (good, "totalBars", "3 bars"), ok).totalBars, 3);
     EXPECT_TRUE (ok) << "text converts by its leading number";
-    EXPECT_EQ (asText.totalBars, 3);
 }
 
 TEST (RecordedTimeline, BpmAndMeterTexts)

@@ -1,5 +1,6 @@
 // quillbeat-render run as a separate process, as the main job runs it.
 #include "speech/SpeechPackPath.h"
+#include "support/ScratchFolders.h"
 #include "support/SongFixtures.h"
 
 #include <gtest/gtest.h>
@@ -97,23 +98,6 @@ TEST (RenderTool, FailsWithTheSystemsTextAndLeavesNoFile)
 
 namespace
 {
-juce::File freshFolder (const juce::String& name)
-{
-    auto folder = scratch (name);
-    folder.deleteRecursively ();
-    folder.createDirectory ();
-    return folder;
-}
-
-juce::StringArray namesIn (const juce::File& folder)
-{
-    juce::StringArray names;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-        names.add (entry.getFile ().getFileName ());
-    names.sort (false);
-    return names;
-}
-
 juce::MemoryBlock bytesOf (const juce::File& file)
 {
     juce::MemoryBlock bytes;
@@ -124,7 +108,7 @@ juce::MemoryBlock bytesOf (const juce::File& file)
 
 TEST (RenderTool, RefusesOutputsThatWouldDestroyAnotherFile)
 {
-    const auto folder = freshFolder ("tool-outputs");
+    const auto folder = freshScratchFolder ("tool-outputs");
     const auto song = folder.getChildFile ("song.mid");
     ASSERT_TRUE (demoSongFile ().copyFileTo (song));
     const auto pack = folder.getChildFile ("speech.pak");
@@ -189,7 +173,8 @@ TEST (RenderTool, RefusesOutputsThatWouldDestroyAnotherFile)
     {
         const auto run = runTool (c.args);
         EXPECT_NE (run.exitCode, 0) << c.name;
-        EXPECT_EQ (run.output.trim (), c.message) << c.name;
+        // The last line: Debug builds of the framework print their version first.
+        EXPECT_EQ (juce::StringArray::fromLines (run.output.trim ()).strings.getLast (), c.message) << c.name;
         EXPECT_TRUE (bytesOf (song) == songBytes) << c.name;
         EXPECT_EQ (namesIn (folder), before) << c.name;
         EXPECT_TRUE (emptyFolder.isDirectory ()) << c.name;
@@ -198,7 +183,7 @@ TEST (RenderTool, RefusesOutputsThatWouldDestroyAnotherFile)
 
 TEST (RenderTool, AFailingRenderKeepsTheOutputThatWasThere)
 {
-    const auto folder = freshFolder ("tool-keeps-output");
+    const auto folder = freshScratchFolder ("tool-keeps-output");
     // Bars of 1/64 at 960 BPM are too short for any cue, so the render fails after it started.
     const auto song = writeSongMidi (folder.getChildFile ("tiny.mid"), {{1, 1, 64, 960.0}}, 6);
     const auto wav = folder.getChildFile ("cues.wav");
