@@ -47,6 +47,7 @@ ProjectTimeline plainSong ()
     timeline.totalSamples = 8 * 2 * static_cast<std::int64_t> (kRate);
     timeline.tempoChanges = {{1, 1.0, 120.0, 120.0}};
     timeline.timeSigChanges = {{1, 4, 4}};
+    timeline.buildLookupIndex ();
     return timeline;
 }
 

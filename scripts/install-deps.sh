@@ -12,7 +12,7 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     librubberband-dev libsoundtouch-dev
-    espeak-ng opus-tools xvfb xauth
+    espeak-ng opus-tools xvfb xauth python3
 )
 
 missing=()

@@ -192,6 +192,7 @@ RecordedTimeline readRecordedTimeline (const juce::var& value, bool& ok)
         return t;
     if (!withinRestoreLimits (t))
         return {};
+    t.buildLookupIndex ();
     ok = true;
     return t;
 }
