@@ -166,17 +166,33 @@ bool scanJsonText (const std::uint8_t* text, std::size_t size, int maxDepth)
     return depth == 0 && !inString;
 }
 
-std::optional<juce::var> parseJsonText (const void* data, std::size_t size, int maxDepth)
+std::optional<juce::var> parseJsonText (const void* data, std::size_t size, int maxDepth, juce::String* why)
 {
-    const auto* bytes = static_cast<const std::uint8_t*> (data);
-    if (size > static_cast<std::size_t> (INT_MAX) || (size > 0 && std::memchr (bytes, 0, size) != nullptr) ||
-        !isWellFormedUtf8 (bytes, size) || !scanJsonText (bytes, size, maxDepth))
+    const auto refuse = [why] (const juce::String& reason) -> std::optional<juce::var>
+    {
+        if (why != nullptr)
+            *why = reason;
         return std::nullopt;
+    };
+    const auto* bytes = static_cast<const std::uint8_t*> (data);
+    if (size > static_cast<std::size_t> (INT_MAX))
+        return refuse ("the text is too long");
+    if (size > 0 && std::memchr (bytes, 0, size) != nullptr)
+        return refuse ("the text holds a NUL byte");
+    if (!isWellFormedUtf8 (bytes, size))
+        return refuse ("the text is not UTF-8");
+    if (!scanJsonText (bytes, size, maxDepth))
+        return refuse ("the text nests too deep, is unbalanced or holds a number too long to read");
     juce::var parsed;
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (data), static_cast<int> (size));
-    if (juce::JSON::parse (text, parsed).failed ())
-        return std::nullopt;
+    if (const auto result = juce::JSON::parse (text, parsed); result.failed ())
+        return refuse (result.getErrorMessage ());
     return parsed;
+}
+
+std::optional<juce::var> parseJsonText (const juce::String& text, juce::String* why)
+{
+    return parseJsonText (text.toRawUTF8 (), text.getNumBytesAsUTF8 (), kMaxJsonDepth, why);
 }
 
 std::optional<double> jsonDouble (const juce::var& value)

@@ -27,9 +27,11 @@ bool isWellFormedUtf8 (const std::uint8_t* text, std::size_t size);
 // passes.
 bool scanJsonText (const std::uint8_t* text, std::size_t size, int maxDepth);
 
-// The parsed object or array, or nothing when the text is not well-formed UTF-8, holds a NUL byte,
-// fails the scan above or does not parse.
-std::optional<juce::var> parseJsonText (const void* data, std::size_t size, int maxDepth = kMaxJsonDepth);
+// The parsed object or array (nothing-valued for an empty text), or nothing when the text is not
+// well-formed UTF-8, holds a NUL byte, fails the scan above or does not parse; why, when asked, says which.
+std::optional<juce::var> parseJsonText (const void* data, std::size_t size, int maxDepth = kMaxJsonDepth,
+                                        juce::String* why = nullptr);
+std::optional<juce::var> parseJsonText (const juce::String& text, juce::String* why = nullptr);
 
 // A value read where a number is expected, converted as the framework converts values (booleans 1 or 0,
 // a string by its leading number, anything else 0), or nothing when the number is not finite or does
