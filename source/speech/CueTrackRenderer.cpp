@@ -28,6 +28,7 @@ constexpr std::int64_t kMaxSlotSamples = 2'147'483'647;
 constexpr double kGuardMs = 4.0;
 constexpr double kCueFadeInMs = 4.0;
 constexpr double kCueFadeOutMs = 8.0;
+const char* const kCueAtomBudgetText = "resource_limit: cue exceeds maxAtomsPerCue";
 
 juce::String barMessage (std::int32_t bar, const char* what)
 {
@@ -379,8 +380,7 @@ std::int64_t cueAtomWeight (const CueEvent& cue)
     return weight;
 }
 
-bool checkCueList (const ProjectTimeline& timeline, const std::vector<CueEvent>& cues, const CueRenderLimits& limits,
-                   juce::String& error)
+bool checkCueList (const ProjectTimeline& timeline, const std::vector<CueEvent>& cues, juce::String& error)
 {
     std::int32_t previousBar = 0;
     std::vector<std::pair<std::int32_t, std::int32_t>> seen;
@@ -397,13 +397,23 @@ bool checkCueList (const ProjectTimeline& timeline, const std::vector<CueEvent>&
             seen.clear ();
         seen.push_back (key);
         previousBar = cue.bar;
-        if (cueAtomWeight (cue) > limits.maxAtomsPerCue)
-        {
-            error = "resource_limit: cue exceeds maxAtomsPerCue";
-            return false;
-        }
     }
     return true;
+}
+
+// A cue too long to voice fails on its own (a saved text override, say); the rest of the track is rendered.
+bool failCuesBeyondAtomBudget (const std::vector<CueEvent>& cues, CueRenderReport& report,
+                               const CueRenderLimits& limits)
+{
+    bool any = false;
+    for (size_t i = 0; i < cues.size (); ++i)
+        if (cues[i].enabled && cueAtomWeight (cues[i]) > limits.maxAtomsPerCue)
+        {
+            report.events[i].status = CueRenderStatus::failed;
+            report.events[i].reason = kCueAtomBudgetText;
+            any = true;
+        }
+    return any;
 }
 
 bool renderBars (CueTrackWriteState& state, const ProjectTimeline& timeline, const std::vector<CueEvent>& cues,
@@ -436,10 +446,11 @@ bool renderBars (CueTrackWriteState& state, const ProjectTimeline& timeline, con
         { return placeRenderedCue (state, clip, start); };
         std::vector<const CueEvent*> barCues;
         for (auto i = first; i < last; ++i)
-        {
-            barCues.push_back (&cues[i]);
-            options.barEvents.push_back (&report.events[i]);
-        }
+            if (report.events[i].status != CueRenderStatus::failed)
+            {
+                barCues.push_back (&cues[i]);
+                options.barEvents.push_back (&report.events[i]);
+            }
         sortBarCues (barCues);
 
         if (!renderBarCues (noBuffer, timeline, bar, barCues, context, stretcher, error, options))
@@ -509,10 +520,11 @@ bool renderTrack (const juce::File& outputFile, const ProjectTimeline& timeline,
         error = "resource_limit: render exceeds output byte, sample, cue or scratch budget";
         return false;
     }
-    if (!checkCueList (timeline, cues, limits, error))
+    if (!checkCueList (timeline, cues, error))
         return false;
     for (const auto& cue : cues)
         report.events.push_back (makeCueRenderEvent (cue));
+    const bool anyBeyondBudget = failCuesBeyondAtomBudget (cues, report, limits);
     if (!library.isLoaded ())
     {
         error = textSpeechLibraryNotReady ();
@@ -541,7 +553,8 @@ bool renderTrack (const juce::File& outputFile, const ProjectTimeline& timeline,
                                          [] (auto& e) { return e.status == CueRenderStatus::emitted; });
     if (expectsCues && !emittedAny)
     {
-        error = textGenerationIncomplete (static_cast<int> (unfitBars.size ()));
+        error = anyBeyondBudget ? juce::String (kCueAtomBudgetText)
+                                : textGenerationIncomplete (static_cast<int> (unfitBars.size ()));
         return false;
     }
     if (!completeTrack (state, replacement, timeline, error, shouldCancel))
