@@ -3,6 +3,7 @@
 #include "common/JsonReading.h"
 #include "timeline/TimelineServices.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillbeat
@@ -97,6 +98,20 @@ void readAnchors (const juce::var& value, std::vector<BarAnchor>& out, NumberRea
                 out.push_back ({read.int32 ((*pair)[0]), read.int64 ((*pair)[1])});
 }
 
+bool isRestorableBar (int bar)
+{
+    return bar >= -kMaxRestoredBars && bar <= kMaxRestoredBars;
+}
+
+// Inside the timeline's own range: a sample from 0 to totalSamples, or -1 for a bar whose downbeat was
+// not given; so no limit computed from anchors can leave the 64-bit range.
+bool anchorsWithinTimeline (const std::vector<BarAnchor>& anchors, std::int64_t totalSamples)
+{
+    return std::all_of (anchors.begin (), anchors.end (),
+                        [totalSamples] (const BarAnchor& a)
+                        { return isRestorableBar (a.bar) && a.sample >= -1 && a.sample <= totalSamples; });
+}
+
 bool anchorsInOrder (const std::vector<BarAnchor>& anchors)
 {
     std::int64_t lastSample = 0;
@@ -118,23 +133,27 @@ bool withinRestoreLimits (const RecordedTimeline& t)
 {
     if (!std::isfinite (t.sampleRate) || t.sampleRate <= 0.0 || t.sampleRate > kMaxRestoredSampleRate)
         return false;
-    if (t.totalBars <= 0 || t.totalBars > kMaxRestoredBars || t.totalSamples <= 0)
+    if (t.totalBars <= 0 || t.totalBars > kMaxRestoredBars || t.totalSamples <= 0 ||
+        t.totalSamples > kMaxRestoredSamples)
         return false;
-    if (t.analysisStartSample < 0 || t.recordedAtMs < 0 || t.barEventCount < 0)
+    if (t.analysisStartSample < 0 || t.analysisStartSample > t.totalSamples || t.recordedAtMs < 0 ||
+        t.barEventCount < 0)
         return false;
-    if (t.analysisStartBar < -kMaxRestoredBars || t.analysisStartBar > kMaxRestoredBars)
+    if (!isRestorableBar (t.analysisStartBar))
         return false;
-    if (t.barSampleMap.size () > static_cast<size_t> (kMaxRestoredBars) || !anchorsInOrder (t.barSampleMap))
+    if (t.barSampleMap.size () > static_cast<size_t> (kMaxRestoredBars) ||
+        !anchorsWithinTimeline (t.barSampleMap, t.totalSamples) || !anchorsInOrder (t.barSampleMap))
         return false;
     if (t.tempoChanges.size () > static_cast<size_t> (kMaxRestoredChanges) ||
         t.timeSigChanges.size () > static_cast<size_t> (kMaxRestoredChanges))
         return false;
     for (const auto& change : t.tempoChanges)
-        if (!std::isfinite (change.bpm) || change.bpm <= 0.0 || !std::isfinite (change.beatInBar) ||
-            !std::isfinite (change.announceBpm))
+        if (!isRestorableBar (change.bar) || !std::isfinite (change.bpm) || change.bpm <= 0.0 ||
+            !std::isfinite (change.beatInBar) || !std::isfinite (change.announceBpm))
             return false;
     for (const auto& change : t.timeSigChanges)
-        if (change.num < 1 || change.num > kMaxRestoredMeterNum || change.den < 1 || change.den > kMaxRestoredMeterDen)
+        if (!isRestorableBar (change.bar) || change.num < 1 || change.num > kMaxRestoredMeterNum || change.den < 1 ||
+            change.den > kMaxRestoredMeterDen)
             return false;
     return true;
 }

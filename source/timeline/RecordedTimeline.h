@@ -24,6 +24,8 @@ constexpr int kMaxRestoredBars = 20000;
 constexpr int kMaxRestoredChanges = 100000;
 constexpr int kMaxRestoredMeterNum = 255;
 constexpr int kMaxRestoredMeterDen = 64;
+// Sample positions, and the offsets the queries add to them (themselves clamped to 2^62), stay in 64 bits.
+constexpr std::int64_t kMaxRestoredSamples = std::int64_t (1) << 62;
 
 juce::var writeRecordedTimeline (const RecordedTimeline& timeline);
 
