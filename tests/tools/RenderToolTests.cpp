@@ -70,28 +70,59 @@ TEST (RenderTool, RendersTheDemoSongWithItsReport)
 TEST (RenderTool, FailsWithTheSystemsTextAndLeavesNoFile)
 {
     const auto wav = scratch ("missing-cues.wav");
+    const auto fifo = scratch ("song-pipe.mid");
+    fifo.deleteFile ();
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName ().toRawUTF8 (), 0600), 0);
+    const auto song = demoSongFile ().getFullPathName ();
     struct Case
     {
         const char* name;
         juce::StringArray args;
-        const char* message;
+        juce::String message; // the whole last line of the output
     };
+    const juce::String rateStep = " (a whole number, -1 to 5)";
+    const juce::String sampleRate = " (a whole number of hertz, 8000 to 192000)";
     const Case cases[] = {
         {"missing MIDI file",
          {"--midi", scratch ("absent.mid").getFullPathName (), "--out", wav.getFullPathName ()},
          "MIDI file not found"},
+        {"a FIFO as the song",
+         {"--midi", fifo.getFullPathName (), "--out", wav.getFullPathName ()},
+         "MIDI file must be a regular file, not a device or pipe"},
+        {"a pack that does not exist",
+         {"--midi", song, "--out", wav.getFullPathName (), "--pack", scratch ("none.pak").getFullPathName ()},
+         "Speech pack file does not exist."},
         {"unknown voice",
-         {"--midi", demoSongFile ().getFullPathName (), "--out", wav.getFullPathName (), "--voice", "robot"},
+         {"--midi", song, "--out", wav.getFullPathName (), "--voice", "robot"},
          "invalid option: --voice robot"},
         {"rate step out of range",
-         {"--midi", demoSongFile ().getFullPathName (), "--out", wav.getFullPathName (), "--rate-step", "6"},
-         "invalid option: --rate-step 6"},
+         {"--midi", song, "--out", wav.getFullPathName (), "--rate-step", "6"},
+         "invalid option: --rate-step 6" + rateStep},
+        {"a doubled minus",
+         {"--midi", song, "--out", wav.getFullPathName (), "--rate-step", "--1"},
+         "invalid option: --rate-step --1" + rateStep},
+        {"a minus inside",
+         {"--midi", song, "--out", wav.getFullPathName (), "--rate-step", "1-1"},
+         "invalid option: --rate-step 1-1" + rateStep},
+        {"a step past 32 bits",
+         {"--midi", song, "--out", wav.getFullPathName (), "--rate-step", "4294967296"},
+         "invalid option: --rate-step 4294967296" + rateStep},
+        {"a fractional rate",
+         {"--midi", song, "--out", wav.getFullPathName (), "--sample-rate", "48000.5"},
+         "invalid option: --sample-rate 48000.5" + sampleRate},
+        {"a rate in exponent form",
+         {"--midi", song, "--out", wav.getFullPathName (), "--sample-rate", "4.8e4"},
+         "invalid option: --sample-rate 4.8e4" + sampleRate},
+        {"a rate below any device",
+         {"--midi", song, "--out", wav.getFullPathName (), "--sample-rate", "7999"},
+         "invalid option: --sample-rate 7999" + sampleRate},
     };
     for (const auto& c : cases)
     {
         const auto run = runTool (c.args);
         EXPECT_NE (run.exitCode, 0) << c.name;
-        EXPECT_TRUE (run.output.contains (c.message)) << c.name << ": " << run.output;
+        const auto lines = juce::StringArray::fromLines (run.output.trim ());
+        EXPECT_TRUE (lines.contains (c.message)) << c.name << ": " << run.output;
         EXPECT_FALSE (wav.exists ()) << c.name;
     }
 }
