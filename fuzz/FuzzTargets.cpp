@@ -27,6 +27,8 @@ void useTimeline (const ProjectTimeline& timeline)
     for (int bar = timeline.firstTimelineBar (); bar <= timeline.totalBars + 1; ++bar)
     {
         timeline.sampleAt (bar, 1.0);
+        timeline.sampleAt (bar, 2.5);
+        timeline.barTimeInfo (bar).sampleAt (2.5);
         timeline.tempoAtBarStart (bar);
         timeline.firstTempoChangeSample (bar);
         timeline.barTimeInfo (bar);
