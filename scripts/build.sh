@@ -3,7 +3,9 @@
 #   release  optimised; tests, tools and benchmarks
 #   debug    Debug with AddressSanitizer and UndefinedBehaviorSanitizer, JUCE's assertions and leak detector
 #   tsan     optimised with debug information and ThreadSanitizer
-# Usage: scripts/build.sh release|debug|tsan [target...]
+#   fuzz     clang, optimised with debug information, AddressSanitizer, UndefinedBehaviorSanitizer and
+#            libFuzzer: only the fuzz programs
+# Usage: scripts/build.sh release|debug|tsan|fuzz [target...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,12 +17,17 @@ case "$config" in
     debug)   flags=(-DCMAKE_BUILD_TYPE=Debug -DQUILLBEAT_SANITIZE=address -DQUILLBEAT_BUILD_BENCH=OFF
                     "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "-DCMAKE_C_FLAGS_DEBUG=-g -O1") ;;
     tsan)    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLBEAT_SANITIZE=thread -DQUILLBEAT_BUILD_BENCH=OFF) ;;
+    fuzz)    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLBEAT_SANITIZE=fuzzer -DQUILLBEAT_BUILD_BENCH=OFF
+                    -DQUILLBEAT_BUILD_TESTS=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+                    -DQUILLBEAT_SPEECH_PACK_SOURCE=)
+             [ $# -gt 0 ] || set -- quillbeat_fuzzers ;;
     *) echo "unknown configuration: $config" >&2; exit 2 ;;
 esac
 
 build_root=${QUILLBEAT_BUILD_ROOT:-build}
-# The sanitizer builds take the speech pack of the optimised build, brought up to date first.
-if [ "$config" != release ]; then
+# The sanitizer builds take the speech pack of the optimised build, brought up to date first; the fuzz
+# programs need none.
+if [ "$config" = debug ] || [ "$config" = tsan ]; then
     "$0" release quillbeat_speech_pack
     flags+=("-DQUILLBEAT_SPEECH_PACK_SOURCE=$(realpath -m "$build_root/release/Resources/speech.pak")")
 fi

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fresh-machine test command: installs what is missing, then builds and runs every test in the optimised
 # build, in the Debug build with AddressSanitizer, UndefinedBehaviorSanitizer and JUCE's assertions, and in
-# the ThreadSanitizer build.
+# the ThreadSanitizer build, and runs every fuzz program for a short fixed time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,3 +18,8 @@ for config in release debug tsan; do
     ctest --test-dir "$root/$config" --output-on-failure --parallel "$(nproc)"
     echo "== $config: $(( $(date +%s) - start )) s"
 done
+
+start=$(date +%s)
+scripts/build.sh fuzz
+scripts/fuzz.sh "${QUILLBEAT_FUZZ_SECONDS:-60}"
+echo "== fuzz: $(( $(date +%s) - start )) s"

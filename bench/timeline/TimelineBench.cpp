@@ -1,6 +1,7 @@
 // Import of a long song with a tempo change in every bar, and the lookups the layout stages make on it.
 #include "timeline/ClickTrack.h"
 #include "timeline/MidiTimelineImport.h"
+#include "timeline/RecordedTimeline.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -119,4 +120,19 @@ void mixClicksPerBlock (benchmark::State& state)
     }
 }
 BENCHMARK (mixClicksPerBlock);
+
+// The diagnostic texts of a 20,000-bar song with a tempo change and an anchor in every bar: one line
+// each, built in time linear in the lines.
+void recordedTextsOfLongSong (benchmark::State& state)
+{
+    RecordedTimeline recording;
+    static_cast<ProjectTimeline&> (recording) = importedSong ();
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize (formatRecordedBarsText (recording));
+        benchmark::DoNotOptimize (formatRecordingSummary (recording));
+    }
+    state.SetItemsProcessed (state.iterations () * (recording.barSampleMap.size () + recording.tempoChanges.size ()));
+}
+BENCHMARK (recordedTextsOfLongSong)->Unit (benchmark::kMillisecond);
 } // namespace

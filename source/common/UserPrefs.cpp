@@ -2,6 +2,7 @@
 
 #include "common/DiagnosticLog.h"
 #include "common/FileReplace.h"
+#include "common/JsonReading.h"
 #include "common/JsonWriter.h"
 
 namespace quillbeat
@@ -86,17 +87,23 @@ void UserPrefs::load ()
     if (!file.existsAsFile ())
         return;
 
-    juce::var parsed;
-    if (juce::JSON::parse (file.loadFileAsString (), parsed).failed ())
+    // Text that is not UTF-8, nests too deep or does not parse leaves the defaults in force.
+    juce::MemoryBlock bytes;
+    if (!file.loadFileAsData (bytes))
         return;
+    const auto read = parseJsonText (bytes.getData (), bytes.getSize ());
+    if (!read)
+        return;
+    const auto& parsed = *read;
 
-    suppressMidiTimelineImportWarning = (bool)readKey (parsed, "suppressMidiTimelineImportWarning", false);
+    suppressMidiTimelineImportWarning = jsonBool (readKey (parsed, "suppressMidiTimelineImportWarning", false));
     uiLanguage = parseUiLanguage (readKey (parsed, "uiLanguage", "system"));
-    fineTuneGridMode = (int)readKey (parsed, "fineTuneGridMode", 0);
+    // A number that is not finite or does not fit an int is no grid the panel knows: the default.
+    fineTuneGridMode = jsonInt32 (readKey (parsed, "fineTuneGridMode", 0)).value_or (0);
 
     // Older files named the metronome preference after the fine-tune page.
     const auto* metronomeKey = hasKey (parsed, "previewMetronome") ? "previewMetronome" : "fineTuneMetronome";
-    previewMetronome = (bool)readKey (parsed, metronomeKey, false);
+    previewMetronome = jsonBool (readKey (parsed, metronomeKey, false));
 }
 
 void UserPrefs::setUiLanguage (UiLanguage language)

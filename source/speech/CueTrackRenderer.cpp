@@ -1,5 +1,6 @@
 #include "speech/CueTrackRenderer.h"
 
+#include "common/FileReplace.h"
 #include "common/UiTexts.h"
 #include "speech/AutoRateStep.h"
 #include "speech/CancelCheck.h"
@@ -15,6 +16,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <new>
 
 namespace quillbeat
 {
@@ -25,6 +28,7 @@ constexpr std::int64_t kMaxSlotSamples = 2'147'483'647;
 constexpr double kGuardMs = 4.0;
 constexpr double kCueFadeInMs = 4.0;
 constexpr double kCueFadeOutMs = 8.0;
+const char* const kCueAtomBudgetText = "resource_limit: cue exceeds maxAtomsPerCue";
 
 juce::String barMessage (std::int32_t bar, const char* what)
 {
@@ -343,6 +347,19 @@ bool handleUnsolved (const BarLayoutSolution& solution, const std::vector<CueInt
 
 // ---- the track ----
 
+// What escapes the render as an exception becomes its error (the temporary file is gone by then); when
+// even that cannot be allocated, the error stays as it was.
+void noteEscapedFailure (juce::String& error, const char* what) noexcept
+{
+    try
+    {
+        error = juce::String ("Render failed: ") + juce::String::fromUTF8 (what);
+    }
+    catch (...)
+    {
+    }
+}
+
 bool checkTimeline (const ProjectTimeline& timeline)
 {
     return timeline.totalBars >= 1 && timeline.totalSamples >= 1 && std::isfinite (timeline.sampleRate) &&
@@ -363,8 +380,7 @@ std::int64_t cueAtomWeight (const CueEvent& cue)
     return weight;
 }
 
-bool checkCueList (const ProjectTimeline& timeline, const std::vector<CueEvent>& cues, const CueRenderLimits& limits,
-                   juce::String& error)
+bool checkCueList (const ProjectTimeline& timeline, const std::vector<CueEvent>& cues, juce::String& error)
 {
     std::int32_t previousBar = 0;
     std::vector<std::pair<std::int32_t, std::int32_t>> seen;
@@ -381,13 +397,23 @@ bool checkCueList (const ProjectTimeline& timeline, const std::vector<CueEvent>&
             seen.clear ();
         seen.push_back (key);
         previousBar = cue.bar;
-        if (cueAtomWeight (cue) > limits.maxAtomsPerCue)
-        {
-            error = "resource_limit: cue exceeds maxAtomsPerCue";
-            return false;
-        }
     }
     return true;
+}
+
+// A cue too long to voice fails on its own (a saved text override, say); the rest of the track is rendered.
+bool failCuesBeyondAtomBudget (const std::vector<CueEvent>& cues, CueRenderReport& report,
+                               const CueRenderLimits& limits)
+{
+    bool any = false;
+    for (size_t i = 0; i < cues.size (); ++i)
+        if (cues[i].enabled && cueAtomWeight (cues[i]) > limits.maxAtomsPerCue)
+        {
+            report.events[i].status = CueRenderStatus::failed;
+            report.events[i].reason = kCueAtomBudgetText;
+            any = true;
+        }
+    return any;
 }
 
 bool renderBars (CueTrackWriteState& state, const ProjectTimeline& timeline, const std::vector<CueEvent>& cues,
@@ -420,10 +446,11 @@ bool renderBars (CueTrackWriteState& state, const ProjectTimeline& timeline, con
         { return placeRenderedCue (state, clip, start); };
         std::vector<const CueEvent*> barCues;
         for (auto i = first; i < last; ++i)
-        {
-            barCues.push_back (&cues[i]);
-            options.barEvents.push_back (&report.events[i]);
-        }
+            if (report.events[i].status != CueRenderStatus::failed)
+            {
+                barCues.push_back (&cues[i]);
+                options.barEvents.push_back (&report.events[i]);
+            }
         sortBarCues (barCues);
 
         if (!renderBarCues (noBuffer, timeline, bar, barCues, context, stretcher, error, options))
@@ -435,7 +462,8 @@ bool renderBars (CueTrackWriteState& state, const ProjectTimeline& timeline, con
     return true;
 }
 
-bool completeTrack (CueTrackWriteState& state, const juce::File& outputFile, const ProjectTimeline& timeline,
+// Completes the temporary file, proves it whole and only then lets it take the target's place.
+bool completeTrack (CueTrackWriteState& state, ReplacementFile& replacement, const ProjectTimeline& timeline,
                     juce::String& error, const std::function<bool ()>& shouldCancel)
 {
     if (isCancelled (shouldCancel))
@@ -445,30 +473,41 @@ bool completeTrack (CueTrackWriteState& state, const juce::File& outputFile, con
     state.writer.reset ();
     if (isCancelled (shouldCancel))
         return false;
-    return verifyRenderedWav (outputFile, timeline.totalSamples, wavHeaderSampleRate (timeline.sampleRate), error,
-                              shouldCancel);
+    if (!verifyRenderedWav (replacement.getFile (), timeline.totalSamples, wavHeaderSampleRate (timeline.sampleRate),
+                            error, shouldCancel))
+        return false;
+    if (replacement.commit ())
+        return true;
+    error = textCannotCreateOutputFile ();
+    return false;
 }
 
-bool openOutput (CueTrackWriteState& state, const juce::File& outputFile, const ProjectTimeline& timeline,
+// The track is written beside the target and replaces it only when verified, so a failed render leaves
+// the last good track in place.
+bool openOutput (CueTrackWriteState& state, ReplacementFile& replacement, const ProjectTimeline& timeline,
                  const CueRenderLimits& limits, juce::String& error)
 {
-    if (outputFile.exists () && !outputFile.deleteFile ())
+    if (!isReplaceablePath (replacement.getTarget ()) || !replacement.isOpen ())
     {
         error = textCannotCreateOutputFile ();
         return false;
     }
-    bool streamFailed = false;
-    if (openCueTrackWriter (state, outputFile, timeline.sampleRate, timeline.totalSamples, limits.blockSamples,
-                            streamFailed))
+    auto stream = replacement.createOutputStream ();
+    if (stream == nullptr)
+    {
+        error = textCannotCreateOutputFile ();
+        return false;
+    }
+    if (openCueTrackWriter (state, std::move (stream), timeline.sampleRate, timeline.totalSamples, limits.blockSamples))
         return true;
-    error = streamFailed ? textCannotCreateOutputFile () : textCannotCreateAudioWriter ();
+    error = textCannotCreateAudioWriter ();
     return false;
 }
 
 bool renderTrack (const juce::File& outputFile, const ProjectTimeline& timeline, const std::vector<CueEvent>& cues,
                   SpeechAssetLibrary& library, juce::String& error, const std::function<bool ()>& shouldCancel,
                   std::int32_t rateStep, const std::vector<BarCueOverride>& overrides,
-                  std::vector<std::int32_t>& unfitBars, CueRenderReport& report, bool& fileCreated)
+                  std::vector<std::int32_t>& unfitBars, CueRenderReport& report)
 {
     const CueRenderLimits limits;
     if (!checkTimeline (timeline))
@@ -481,10 +520,11 @@ bool renderTrack (const juce::File& outputFile, const ProjectTimeline& timeline,
         error = "resource_limit: render exceeds output byte, sample, cue or scratch budget";
         return false;
     }
-    if (!checkCueList (timeline, cues, limits, error))
+    if (!checkCueList (timeline, cues, error))
         return false;
     for (const auto& cue : cues)
         report.events.push_back (makeCueRenderEvent (cue));
+    const bool anyBeyondBudget = failCuesBeyondAtomBudget (cues, report, limits);
     if (!library.isLoaded ())
     {
         error = textSpeechLibraryNotReady ();
@@ -496,8 +536,8 @@ bool renderTrack (const juce::File& outputFile, const ProjectTimeline& timeline,
     CueTrackWriteState state;
     state.shouldCancel = shouldCancel;
     state.error = &error;
-    fileCreated = true; // from here on a failure deletes the output
-    if (!openOutput (state, outputFile, timeline, limits, error))
+    ReplacementFile replacement (outputFile); // removed on every failure; the target is never touched then
+    if (!openOutput (state, replacement, timeline, limits, error))
         return false;
     report.writeBlockSamples = state.blockSamples;
 
@@ -513,10 +553,11 @@ bool renderTrack (const juce::File& outputFile, const ProjectTimeline& timeline,
                                          [] (auto& e) { return e.status == CueRenderStatus::emitted; });
     if (expectsCues && !emittedAny)
     {
-        error = textGenerationIncomplete (static_cast<int> (unfitBars.size ()));
+        error = anyBeyondBudget ? juce::String (kCueAtomBudgetText)
+                                : textGenerationIncomplete (static_cast<int> (unfitBars.size ()));
         return false;
     }
-    if (!completeTrack (state, outputFile, timeline, error, shouldCancel))
+    if (!completeTrack (state, replacement, timeline, error, shouldCancel))
         return false;
     report.sampleCount = timeline.totalSamples;
     report.verified = true;
@@ -605,29 +646,32 @@ bool renderCueTrack (const juce::File& outputFile, const ProjectTimeline& timeli
     auto& unfit = unfitBars != nullptr ? *unfitBars : localUnfit;
     unfit.clear ();
 
-    bool fileCreated = false;
-    const auto cleanUp = [&]
-    {
-        if (fileCreated)
-            outputFile.deleteFile ();
-        finishRenderReport (out, error);
-    };
     try
     {
-        const bool ok = renderTrack (outputFile, timeline, cues, library, error, shouldCancel, rateStep, overrides,
-                                     unfit, out, fileCreated);
-        if (!ok)
-        {
-            cleanUp ();
-            return false;
-        }
+        const bool ok =
+            renderTrack (outputFile, timeline, cues, library, error, shouldCancel, rateStep, overrides, unfit, out);
         finishRenderReport (out, error);
-        return true;
+        return ok;
+    }
+    catch (const std::bad_alloc&)
+    {
+        noteEscapedFailure (error, "out of memory");
+    }
+    catch (const std::exception& e)
+    {
+        noteEscapedFailure (error, e.what ());
     }
     catch (...)
     {
-        cleanUp ();
-        throw;
+        noteEscapedFailure (error, "unknown error");
     }
+    try
+    {
+        finishRenderReport (out, error);
+    }
+    catch (...)
+    {
+    }
+    return false;
 }
 } // namespace quillbeat

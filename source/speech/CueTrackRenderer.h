@@ -35,6 +35,8 @@ struct BarCueRenderOptions
     CueRenderReport* report = nullptr;
 };
 
+// The track is written beside outputFile and takes its place only once verified: on any failure, a
+// cancel included, a file already there stays as it was. Never throws; what is caught becomes the error.
 bool renderCueTrack (const juce::File& outputFile, const ProjectTimeline& timeline, const std::vector<CueEvent>& cues,
                      SpeechAssetLibrary& library, juce::String& error, const std::function<bool ()>& shouldCancel,
                      std::int32_t rateStep, const std::vector<BarCueOverride>& overrides,

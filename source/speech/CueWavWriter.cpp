@@ -144,16 +144,11 @@ int floatToWriterSample (float x)
     return static_cast<int> (std::nearbyint (static_cast<double> (x) * 2147483647.0));
 }
 
-bool openCueTrackWriter (CueTrackWriteState& state, const juce::File& file, double sampleRate,
-                         std::int64_t totalSamples, std::int32_t blockSamples, bool& streamFailed)
+bool openCueTrackWriter (CueTrackWriteState& state, std::unique_ptr<juce::OutputStream> stream, double sampleRate,
+                         std::int64_t totalSamples, std::int32_t blockSamples)
 {
-    streamFailed = false;
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    if (!stream->openedOk ())
-    {
-        streamFailed = true;
+    if (stream == nullptr)
         return false;
-    }
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (
         wav.createWriterFor (stream.get (), wavHeaderSampleRate (sampleRate), 1, 16, {}, 0));

@@ -23,11 +23,10 @@ struct CueTrackWriteState
     juce::String* error = nullptr; // the render's error text
 };
 
-// Opens a mono 16-bit WAV writer on the file at a whole-number rate (WAV headers hold no
-// fractions). Prepares the blocks. False when the stream or the writer cannot be made;
-// streamFailed tells which.
-bool openCueTrackWriter (CueTrackWriteState& state, const juce::File& file, double sampleRate,
-                         std::int64_t totalSamples, std::int32_t blockSamples, bool& streamFailed);
+// Opens a mono 16-bit WAV writer on the stream at a whole-number rate (WAV headers hold no
+// fractions) and prepares the blocks. False when the writer cannot be made.
+bool openCueTrackWriter (CueTrackWriteState& state, std::unique_ptr<juce::OutputStream> stream, double sampleRate,
+                         std::int64_t totalSamples, std::int32_t blockSamples);
 
 // The whole-number rate a WAV file holds for a timeline rate (halves away from zero).
 double wavHeaderSampleRate (double timelineRate);

@@ -47,6 +47,142 @@ bool isOpusRate (int rate)
     return rate == 8000 || rate == 12000 || rate == 16000 || rate == 24000 || rate == 48000;
 }
 
+// The few "fmt " fields a clip needs; an extensible header is reduced to its sub-format.
+struct WavFormat
+{
+    std::uint16_t tag = 0;
+    std::uint16_t channels = 0;
+    std::uint32_t sampleRate = 0;
+    std::uint16_t blockAlign = 0;
+    std::uint16_t bitsPerSample = 0;
+};
+
+struct WavLayout
+{
+    WavFormat format;
+    std::size_t dataOffset = 0;
+    std::size_t dataBytes = 0;
+};
+
+constexpr std::size_t kRiffHeaderBytes = 12;
+constexpr std::size_t kChunkHeaderBytes = 8;
+constexpr std::size_t kFormatBytes = 16;
+constexpr std::size_t kExtensibleFormatBytes = 40;
+constexpr std::uint16_t kWavPcm = 1;
+constexpr std::uint16_t kWavFloat = 3;
+constexpr std::uint16_t kWavExtensible = 0xfffe;
+// Bytes 2..15 of the sub-format GUID of every standard extensible format.
+constexpr std::uint8_t kSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                             0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71};
+
+bool isSupportedWavFormat (const WavFormat& f)
+{
+    const bool pcm = f.tag == kWavPcm &&
+                     (f.bitsPerSample == 8 || f.bitsPerSample == 16 || f.bitsPerSample == 24 || f.bitsPerSample == 32);
+    const bool floating = f.tag == kWavFloat && (f.bitsPerSample == 32 || f.bitsPerSample == 64);
+    return (pcm || floating) && (f.channels == 1 || f.channels == 2) &&
+           f.blockAlign == f.channels * (f.bitsPerSample / 8);
+}
+
+std::optional<WavFormat> readWavFormat (const std::uint8_t* body, std::size_t size)
+{
+    if (size < kFormatBytes)
+        return std::nullopt;
+    WavFormat f;
+    f.tag = readU16 (body);
+    f.channels = readU16 (body + 2);
+    f.sampleRate = readU32 (body + 4);
+    f.blockAlign = readU16 (body + 12);
+    f.bitsPerSample = readU16 (body + 14);
+    if (f.tag == kWavExtensible)
+    {
+        if (size < kExtensibleFormatBytes || std::memcmp (body + 26, kSubFormatTail, sizeof (kSubFormatTail)) != 0)
+            return std::nullopt;
+        f.tag = readU16 (body + 24);
+    }
+    if (!isSupportedWavFormat (f))
+        return std::nullopt;
+    return f;
+}
+
+// Walks the RIFF chunks up to the first "data" chunk, which must follow one "fmt " chunk. Every size is
+// held against what is left of the RIFF form, so a hostile size ends the walk instead of driving it.
+std::optional<WavLayout> walkWavChunks (const std::vector<std::uint8_t>& bytes)
+{
+    if (bytes.size () < kRiffHeaderBytes || std::memcmp (bytes.data (), "RIFF", 4) != 0 ||
+        std::memcmp (bytes.data () + 8, "WAVE", 4) != 0)
+        return std::nullopt;
+    const std::size_t riffBytes = readU32 (bytes.data () + 4);
+    if (riffBytes < 4 || riffBytes > bytes.size () - kChunkHeaderBytes)
+        return std::nullopt;
+    const std::size_t end = kChunkHeaderBytes + riffBytes;
+
+    std::optional<WavFormat> format;
+    for (std::size_t position = kRiffHeaderBytes; end - position >= kChunkHeaderBytes;)
+    {
+        const auto* header = bytes.data () + position;
+        const std::size_t size = readU32 (header + 4);
+        const auto body = position + kChunkHeaderBytes;
+        if (size > end - body)
+            return std::nullopt;
+        if (std::memcmp (header, "fmt ", 4) == 0)
+        {
+            if (format.has_value ())
+                return std::nullopt;
+            format = readWavFormat (bytes.data () + body, size);
+            if (!format)
+                return std::nullopt;
+        }
+        else if (std::memcmp (header, "data", 4) == 0)
+        {
+            if (!format)
+                return std::nullopt;
+            return WavLayout{*format, body, size};
+        }
+        // A chunk of odd size is followed by one pad byte, which the last chunk may lack.
+        position = body + size + (size & 1);
+        if (position > end)
+            break;
+    }
+    return std::nullopt;
+}
+
+// One little-endian sample as a float in -1..1 (integers) or as stored (floats).
+float wavSample (const std::uint8_t* p, const WavFormat& format)
+{
+    if (format.tag == kWavFloat)
+    {
+        if (format.bitsPerSample == 32)
+        {
+            const auto bits = readU32 (p);
+            float value = 0.0f;
+            std::memcpy (&value, &bits, sizeof (value));
+            return value;
+        }
+        const auto bits =
+            static_cast<std::uint64_t> (readU32 (p)) | (static_cast<std::uint64_t> (readU32 (p + 4)) << 32);
+        double value = 0.0;
+        std::memcpy (&value, &bits, sizeof (value));
+        return static_cast<float> (value);
+    }
+    switch (format.bitsPerSample)
+    {
+    case 8:
+        return static_cast<float> (static_cast<int> (p[0]) - 128) / 128.0f;
+    case 16:
+        return static_cast<float> (static_cast<std::int16_t> (readU16 (p))) / 32768.0f;
+    case 24:
+    {
+        const auto raw = static_cast<std::uint32_t> (p[0]) | (static_cast<std::uint32_t> (p[1]) << 8) |
+                         (static_cast<std::uint32_t> (p[2]) << 16);
+        const auto value = static_cast<std::int32_t> (raw << 8) / 256;
+        return static_cast<float> (value) / 8388608.0f;
+    }
+    default:
+        return static_cast<float> (static_cast<double> (static_cast<std::int32_t> (readU32 (p))) / 2147483648.0);
+    }
+}
+
 juce::AudioBuffer<float> monoBufferFrom (const std::vector<float>& samples, std::size_t first, std::size_t count)
 {
     juce::AudioBuffer<float> buffer (1, static_cast<int> (count));
@@ -212,39 +348,34 @@ std::optional<DecodedClip> decodeWavClip (const std::vector<std::uint8_t>& bytes
 {
     if (bytes.empty () || bytes.size () > kMaxClipBytes)
         return std::nullopt;
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats ();
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        formats.createReaderFor (std::make_unique<juce::MemoryInputStream> (bytes.data (), bytes.size (), false)));
-    if (reader == nullptr)
+    const auto layout = walkWavChunks (bytes);
+    if (!layout)
         return std::nullopt;
-    return readMonoClip (*reader);
-}
-
-std::optional<DecodedClip> readMonoClip (juce::AudioFormatReader& reader)
-{
-    const auto rate = reader.sampleRate;
-    const auto channels = static_cast<int> (reader.numChannels);
-    if (!std::isfinite (rate) || rate < kMinClipRate || rate > kMaxClipRate || channels < 1 || channels > 2 ||
-        reader.lengthInSamples <= 0 ||
-        reader.lengthInSamples > static_cast<juce::int64> (std::floor (rate * kMaxClipSeconds)))
+    const auto& format = layout->format;
+    const auto rate = static_cast<double> (format.sampleRate);
+    const auto frames = layout->dataBytes / format.blockAlign;
+    if (rate < kMinClipRate || rate > kMaxClipRate || frames < 1 ||
+        frames > static_cast<std::size_t> (std::floor (rate * kMaxClipSeconds)))
         return std::nullopt;
 
-    const auto length = static_cast<int> (reader.lengthInSamples);
-    juce::AudioBuffer<float> all (channels, length);
-    if (!reader.read (&all, 0, length, 0, true, channels > 1))
-        return std::nullopt;
-
-    for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < length; ++i)
-            if (!std::isfinite (all.getSample (c, i)))
-                return std::nullopt;
-
-    const auto gain = 1.0f / static_cast<float> (channels);
+    const auto length = static_cast<int> (frames);
+    const auto gain = 1.0f / static_cast<float> (format.channels);
+    const auto sampleBytes = static_cast<std::size_t> (format.bitsPerSample / 8);
     juce::AudioBuffer<float> mono (1, length);
-    mono.copyFrom (0, 0, all.getReadPointer (0), length, gain);
-    for (int c = 1; c < channels; ++c)
-        mono.addFrom (0, 0, all, c, 0, length, gain);
+    auto* out = mono.getWritePointer (0);
+    const auto* frame = bytes.data () + layout->dataOffset;
+    for (int i = 0; i < length; ++i, frame += format.blockAlign)
+    {
+        float sum = 0.0f;
+        for (std::size_t c = 0; c < format.channels; ++c)
+        {
+            const auto sample = wavSample (frame + c * sampleBytes, format);
+            if (!std::isfinite (sample))
+                return std::nullopt;
+            sum += sample * gain;
+        }
+        out[i] = sum;
+    }
     return DecodedClip{std::move (mono), rate};
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdint>
 #include <optional>
@@ -43,9 +42,9 @@ OpusPacketList splitOggPackets (const std::vector<std::uint8_t>& bytes);
 std::optional<juce::AudioBuffer<float>> decodeOpusPackets (const OpusPacketList& packets, int rate, int preSkip,
                                                            int wantedSamples);
 
-// WAV, AIFF or FLAC bytes through the framework's readers, averaged to mono.
+// A WAV clip (integer PCM of 8 to 32 bits or 32/64-bit float, mono or stereo, also in the extensible
+// header) averaged to mono. Read by a bounded walk of its RIFF chunks; no other container is accepted.
 std::optional<DecodedClip> decodeWavClip (const std::vector<std::uint8_t>& bytes);
-std::optional<DecodedClip> readMonoClip (juce::AudioFormatReader& reader);
 
 // Lagrange resampling; an unchanged copy when the rates differ by less than 0.5 Hz.
 juce::AudioBuffer<float> resampleClip (const juce::AudioBuffer<float>& buffer, double fromRate, double toRate);

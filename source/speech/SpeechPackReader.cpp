@@ -1,5 +1,6 @@
 #include "speech/SpeechPackReader.h"
 
+#include "common/JsonReading.h"
 #include "common/UiTexts.h"
 #include "speech/SpeechPackKey.h"
 #include "speech/SpeechPackPath.h"
@@ -159,16 +160,10 @@ private:
             manifestLength > payload.size () - kPayloadHeaderBytes)
             return false;
 
-        const auto* manifestText = payload.data () + 8;
-        if (hasNul (manifestText, manifestLength) || !isWellFormedUtf8 (manifestText, manifestLength) ||
-            !scanManifestJson (manifestText, manifestLength))
+        const auto parsed = parseJsonText (payload.data () + 8, manifestLength, kSpeechManifestMaxDepth);
+        if (!parsed || !parsed->isObject ())
             return false;
-
-        juce::var manifest;
-        const auto text =
-            juce::String::fromUTF8 (reinterpret_cast<const char*> (manifestText), static_cast<int> (manifestLength));
-        if (juce::JSON::parse (text, manifest).failed () || !manifest.isObject ())
-            return false;
+        const auto& manifest = *parsed;
         const auto* listed = manifest.getProperty ("entries", {}).getArray ();
         if (listed == nullptr || listed->isEmpty () || listed->size () > static_cast<int> (kSpeechPackMaxEntries))
             return false;
@@ -311,69 +306,7 @@ std::optional<std::vector<std::uint8_t>> SpeechPackReader::findEntry (const juce
 
 bool scanManifestJson (const std::uint8_t* text, std::size_t size)
 {
-    int depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < size; ++i)
-    {
-        const auto c = text[i];
-        if (inString)
-        {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        }
-        else if (c == '"')
-            inString = true;
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > kSpeechManifestMaxDepth)
-                return false;
-        }
-        else if (c == ']' || c == '}')
-        {
-            if (--depth < 0)
-                return false;
-        }
-    }
-    return depth == 0 && !inString;
-}
-
-bool isWellFormedUtf8 (const std::uint8_t* text, std::size_t size)
-{
-    std::size_t i = 0;
-    while (i < size)
-    {
-        const auto lead = text[i];
-        if (lead < 0x80)
-        {
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        std::uint32_t code = 0;
-        std::uint32_t minimum = 0;
-        if (lead >= 0xc2 && lead <= 0xdf)
-            length = 2, code = lead & 0x1fu, minimum = 0x80;
-        else if (lead >= 0xe0 && lead <= 0xef)
-            length = 3, code = lead & 0x0fu, minimum = 0x800;
-        else if (lead >= 0xf0 && lead <= 0xf4)
-            length = 4, code = lead & 0x07u, minimum = 0x10000;
-        else
-            return false;
-        if (size - i < length)
-            return false;
-        for (std::size_t k = 1; k < length; ++k)
-        {
-            if ((text[i + k] & 0xc0) != 0x80)
-                return false;
-            code = (code << 6) | (text[i + k] & 0x3fu);
-        }
-        if (code < minimum || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
-            return false;
-        i += length;
-    }
-    return true;
+    return scanJsonText (text, size, kSpeechManifestMaxDepth);
 }
 
 bool isSameSpeechClip (const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/JsonReading.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -46,11 +48,8 @@ constexpr std::size_t kSpeechPackMaxEntryNameBytes = 255;
 constexpr std::uint32_t kSpeechPackMaxEntryBytes = 1024 * 1024;
 constexpr int kSpeechManifestMaxDepth = 24;
 
-// Bracket-depth and string pre-scan of a manifest text, run before it is parsed.
+// The pre-scan of a manifest text (scanJsonText at the manifest's depth), run before it is parsed.
 bool scanManifestJson (const std::uint8_t* text, std::size_t size);
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool isWellFormedUtf8 (const std::uint8_t* text, std::size_t size);
 
 // True when two entries under one name are the same clip: equal bytes, or Ogg streams that differ
 // only in page serial numbers and checksums.

@@ -1,9 +1,11 @@
 #include "timeline/BarCueOverrides.h"
 
+#include "common/JsonReading.h"
 #include "timeline/CueList.h"
 #include "timeline/ProjectTimeline.h"
 #include "timeline/RateGrid.h"
 #include "timeline/SpeechTextOverrides.h"
+#include "timeline/StretchRatio.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,8 +17,6 @@ namespace quillbeat
 namespace
 {
 constexpr int kCueOverridesFormat = 3;
-constexpr double kMinStretchRatio = 0.75;
-constexpr double kMaxStretchRatio = 3.0;
 constexpr double kRatioTolerance = 1.0e-9;
 
 const char* const kPlacementKeys[] = {"barPlacement", "timeSigPlacement", "tempoPlacement"};
@@ -62,7 +62,7 @@ bool sameStretch (const std::optional<CueStretch>& a, const std::optional<CueStr
 
 double clampRatio (double ratio)
 {
-    return std::clamp (ratio, kMinStretchRatio, kMaxStretchRatio);
+    return std::clamp (ratio, kMinCueRatio, kMaxCueRatio);
 }
 
 // -1 stays automatic; other negatives become 0 and values above 5 become 5.
@@ -71,23 +71,16 @@ int32_t clampStoredRate (int32_t step)
     return step == -1 ? -1 : std::clamp (step, 0, 5);
 }
 
-// Any JSON value as an int32 without undefined conversions: huge or non-finite numbers saturate or read 0.
+// Any JSON value as an int32 without undefined conversions: numbers beyond the range saturate (the clamps
+// that follow bring them into their field's range anyway), non-finite ones read 0.
 int32_t readInt (const juce::var& value)
 {
-    constexpr auto lowest = static_cast<double> (std::numeric_limits<int32_t>::min ());
-    constexpr auto highest = static_cast<double> (std::numeric_limits<int32_t>::max ());
-    double number = 0.0;
-    if (value.isInt () || value.isBool ())
-        return static_cast<int> (value);
-    if (value.isInt64 ())
-        number = static_cast<double> (static_cast<juce::int64> (value));
-    else if (value.isDouble ())
-        number = static_cast<double> (value);
-    else if (value.isString ())
-        number = static_cast<double> (value.toString ().getLargeIntValue ());
-    if (!std::isfinite (number))
+    if (const auto exact = jsonInt32 (value))
+        return *exact;
+    const auto number = jsonDouble (value);
+    if (!number)
         return 0;
-    return static_cast<int32_t> (std::clamp (number, lowest, highest));
+    return *number < 0.0 ? std::numeric_limits<int32_t>::min () : std::numeric_limits<int32_t>::max ();
 }
 
 juce::var placementJson (const CuePlacement& placement)
@@ -175,11 +168,11 @@ void readStretch (const juce::var& value, std::optional<CueStretch>& stretch)
     auto* object = value.getDynamicObject ();
     if (object == nullptr || !object->hasProperty ("ratio"))
         return;
-    const auto ratio = static_cast<double> (object->getProperty ("ratio"));
-    if (!std::isfinite (ratio))
+    const auto ratio = jsonDouble (object->getProperty ("ratio"));
+    if (!ratio)
         return;
     const auto& source = object->getProperty ("source");
-    stretch = CueStretch{clampRatio (ratio), parseCueStretchSource (source.isString () ? source.toString () : "")};
+    stretch = CueStretch{clampRatio (*ratio), parseCueStretchSource (source.isString () ? source.toString () : "")};
 }
 
 juce::String readText (const juce::var& value)
@@ -206,7 +199,7 @@ BarCueOverride readOverride (const juce::DynamicObject& object)
             *o.rateSlot (kind) = clampStoredRate (readInt (object.getProperty (kRateKeys[i])));
         if (object.hasProperty (kStretchKeys[i]))
             readStretch (object.getProperty (kStretchKeys[i]), *o.stretchSlot (kind));
-        *o.muteSlot (kind) = static_cast<bool> (object.getProperty (kMuteKeys[i]));
+        *o.muteSlot (kind) = jsonBool (object.getProperty (kMuteKeys[i]));
     }
     return o;
 }

@@ -5,6 +5,7 @@
 
 #include "timeline/BarCueOverrides.h"
 #include "timeline/CueEvent.h"
+#include "timeline/StretchRatio.h"
 
 #include <cstdint>
 #include <optional>
@@ -19,7 +20,7 @@ struct ProjectTimeline;
 struct CueLayoutLimits
 {
     double preferredMaxRatio = 2.2; // the highest ratio the automatic rate step accepts
-    double maxRatio = 3.0;
+    double maxRatio = kMaxCueRatio;
     double timeSigMaxCompression = 1.8;
     double atomMs = 100.0;
     double atomGapMs = 15.0;

@@ -1,5 +1,6 @@
 #include "timeline/MidiTimelineImport.h"
 
+#include "common/RegularFileRead.h"
 #include "common/UiTexts.h"
 #include "timeline/MidiTickGrid.h"
 #include "timeline/TimelineServices.h"
@@ -31,6 +32,10 @@ constexpr int kMaxMeterPlacementSteps = 100000;
 constexpr int kMinNotesForExportCheck = 16;
 constexpr int kExportCheckHead = 8;
 constexpr double kSameTempoBpm = 0.01;
+// Faster than any host's tempo range; a bar at such a tempo is too short to speak in. Tempo 0 reads as
+// 1 microsecond per quarter note, 60,000,000 BPM.
+constexpr int kMaxMidiTempoBpm = 1000;
+constexpr std::int64_t kMinMicrosPerQuarter = 60'000'000 / kMaxMidiTempoBpm;
 
 struct MergedEvent
 {
@@ -51,6 +56,16 @@ struct MeterRead
     bool valid = false;
     int num = 0;
     int den = 0;
+    juce::String text; // as the event wrote it, for the warning when it is not valid
+};
+
+// An event the import leaves out, kept to be named in a warning once bars are known.
+struct IgnoredEvent
+{
+    std::int64_t tick = 0;
+    bool isTempo = false;
+    std::int64_t microsPerQuarter = 0;
+    juce::String meter;
 };
 
 bool isTimeSignatureEvent (const juce::MidiMessage& m)
@@ -62,14 +77,25 @@ bool isTimeSignatureEvent (const juce::MidiMessage& m)
 MeterRead readMeter (const juce::MidiMessage& m)
 {
     if (m.getMetaEventLength () < 2)
-        return {};
+        return {false, 0, 0, "?"};
     const auto* data = m.getMetaEventData ();
-    if (data[1] > kMaxMeterDenominatorPower)
-        return {};
+    const int power = data[1];
+    const auto denominator =
+        power < 63 ? juce::String (static_cast<juce::int64> (1LL << power)) : "2^" + juce::String (power);
+    const auto text = juce::String (static_cast<int> (data[0])) + "/" + denominator;
+    if (power > kMaxMeterDenominatorPower)
+        return {false, 0, 0, text};
     int num = 0;
     int den = 0;
     m.getTimeSignatureInfo (num, den);
-    return {num != 0 && den > 0, num, den};
+    return {num != 0 && den > 0, num, den, text};
+}
+
+// The tempo as the event stores it: 24 bits of microseconds per quarter note.
+std::int64_t rawMicrosPerQuarter (const juce::MidiMessage& m)
+{
+    const auto* data = m.getMetaEventData ();
+    return (static_cast<std::int64_t> (data[0]) << 16) | (static_cast<std::int64_t> (data[1]) << 8) | data[2];
 }
 
 bool isUsableTempoEvent (const juce::MidiMessage& m)
@@ -231,8 +257,9 @@ struct ScannedEvents
     std::vector<MidiTempoEntry> tempos;
     std::vector<MidiMeterEntry> workingMeters;
     std::vector<MidiMeterEntry> allMeters;
-    int tempoEventCount = 0;
+    int tempoEventCount = 0; // the tempo events used
     int meterEventCount = 0;
+    std::vector<IgnoredEvent> ignored;
 };
 
 ScannedEvents scanEvents (const std::vector<MergedEvent>& events, const BarOneAnchor& anchor)
@@ -248,16 +275,24 @@ ScannedEvents scanEvents (const std::vector<MergedEvent>& events, const BarOneAn
             s.notes.push_back (event.tick);
         else if (isUsableTempoEvent (m))
         {
+            const auto micros = rawMicrosPerQuarter (m);
+            if (micros < kMinMicrosPerQuarter)
+            {
+                s.ignored.push_back ({event.tick, true, micros, {}});
+                continue;
+            }
             ++s.tempoEventCount;
-            const double seconds = std::max (m.getTempoSecondsPerQuarterNote (), 1e-9);
-            s.tempos.push_back ({event.tick, std::max<std::int64_t> (1, std::llround (seconds * 1000000.0))});
+            s.tempos.push_back ({event.tick, micros});
         }
         else if (isTimeSignatureEvent (m))
         {
             ++s.meterEventCount;
             const auto meter = readMeter (m);
             if (!meter.valid)
+            {
+                s.ignored.push_back ({event.tick, false, 0, meter.text});
                 continue;
+            }
             const MidiMeterEntry entry{event.tick, meter.num, meter.den};
             s.allMeters.push_back (entry);
             if (s.workingMeters.empty () || s.workingMeters.back ().tick != entry.tick ||
@@ -353,6 +388,10 @@ void parseReadFile (MidiImportResult& out, const juce::MidiFile& file, double sa
     sortByTick (scanned.allMeters);
 
     const MidiTickGrid grid (anchor.tick, tpq, scanned.workingMeters, scanned.tempos);
+    for (const auto& event : scanned.ignored)
+        out.warnings.add (event.isTempo ? textMidiTempoIgnored (grid.barIndexAtTick (event.tick),
+                                                                event.microsPerQuarter, kMaxMidiTempoBpm)
+                                        : textMidiMeterIgnored (grid.barIndexAtTick (event.tick), event.meter));
     if (scanned.allMeters.size () >= 2 && !metersOnPreviousDownbeats (scanned.allMeters, grid))
         out.warnings.add (textTimeSignatureChangesAreNot ());
 
@@ -486,11 +525,27 @@ void importMidiTimeline (MidiImportResult& out, const juce::File& file, double p
     out = MidiImportResult ();
     try
     {
-        if (file.getFullPathName ().isEmpty () || !file.existsAsFile ())
+        // Read whole without blocking, so a FIFO or device named as the song fails at once.
+        FileReadRules rules;
+        rules.maxBytes = kMaxMidiFileBytes;
+        std::vector<std::uint8_t> bytes;
+        switch (readRegularFile (file, rules, bytes))
+        {
+        case FileReadStatus::ok:
+            break;
+        case FileReadStatus::missing:
+        case FileReadStatus::folder:
             return fail (out, textMIDIFileNotFound ());
-        juce::FileInputStream stream (file);
-        if (!stream.openedOk ())
+        case FileReadStatus::notRegular:
+            return fail (out, textMIDIFileNotRegular ());
+        case FileReadStatus::sizeOutsideLimit:
+            return fail (out, kFileSizeLimitText);
+        case FileReadStatus::cannotOpen:
+        case FileReadStatus::shortRead:
+        case FileReadStatus::changedWhileReading:
             return fail (out, textCannotReadMIDIFile ());
+        }
+        juce::MemoryInputStream stream (bytes.data (), bytes.size (), false);
         parseMidiTimeline (out, stream, projectSampleRate);
     }
     // The import is a job of its own: nothing it throws may end the caller's thread, and each kind of

@@ -323,9 +323,14 @@ std::int64_t anchorLimit (const ProjectTimeline& t, const TimelineLookupIndex& i
     return limit;
 }
 
+// min(anchor + offset, max(anchor, limit - 1)), without overflowing for any anchor, offset or limit.
 std::int64_t anchoredSample (std::int64_t anchor, std::int64_t offset, std::int64_t limit)
 {
-    return std::min (anchor + offset, std::max (anchor, limit - 1));
+    const auto last = limit > anchor ? limit - 1 : anchor;
+    std::int64_t position = 0;
+    if (__builtin_add_overflow (anchor, offset, &position))
+        return offset > 0 ? last : std::numeric_limits<std::int64_t>::min ();
+    return std::min (position, last);
 }
 
 double secondsToBar (const ProjectTimeline& t, const TimelineLookupIndex& index, int bar)

@@ -52,7 +52,7 @@ double rateStepSpeakingFactor (int step)
         factor = kFastSpeakingFactor;
     else if (tier == "faster")
         factor = kFasterSpeakingFactor;
-    return std::min (factor, kMaxSpeakingFactor);
+    return std::min (factor, kMaxCueRatio);
 }
 
 int barTicksForMeter (const Meter& meter)

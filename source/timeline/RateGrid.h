@@ -4,6 +4,7 @@
 // Tick/sample conversions on one bar are ProjectTimeline members (tickToSample and friends).
 
 #include "timeline/ProjectTimeline.h"
+#include "timeline/StretchRatio.h"
 
 #include <array>
 
@@ -17,7 +18,6 @@ constexpr int kMaxRateStep = 5;
 constexpr std::array<int, 6> kRateStepCellsPerWhole{8, 12, 16, 24, 32, 48};
 constexpr double kFastSpeakingFactor = 1.25;                 // 1 / 0.8
 constexpr double kFasterSpeakingFactor = 1.6129032258064517; // 1 / 0.62
-constexpr double kMaxSpeakingFactor = 3.0;
 
 // -1 stays -1 when automatic is allowed; other negatives become 0, values above 5 become 5.
 int normaliseRateStep (int step, bool allowAutomatic);

@@ -1,7 +1,9 @@
 #include "timeline/RecordedTimeline.h"
 
+#include "common/JsonReading.h"
 #include "timeline/TimelineServices.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillbeat
@@ -39,7 +41,24 @@ juce::var anchorToVar (const BarAnchor& anchor)
     return juce::var (pair);
 }
 
-void readTempoChanges (const juce::var& value, std::vector<TempoChange>& out)
+// Reads numbers as the framework converts them, but remembers when one was not finite or did not fit:
+// such a value restores nothing rather than becoming an undefined conversion.
+struct NumberReader
+{
+    bool fits = true;
+
+    template<typename T> T get (std::optional<T> number)
+    {
+        fits = fits && number.has_value ();
+        return number.value_or (T{});
+    }
+
+    double real (const juce::var& value) { return get (jsonDouble (value)); }
+    std::int64_t int64 (const juce::var& value) { return get (jsonInt64 (value)); }
+    int int32 (const juce::var& value) { return get (jsonInt32 (value)); }
+};
+
+void readTempoChanges (const juce::var& value, std::vector<TempoChange>& out, NumberReader& read)
 {
     if (const auto* items = value.getArray ())
         for (const auto& item : *items)
@@ -47,33 +66,50 @@ void readTempoChanges (const juce::var& value, std::vector<TempoChange>& out)
             if (item.getDynamicObject () == nullptr)
                 continue;
             TempoChange change;
-            change.bar = static_cast<int> (item.getProperty ("bar", {}));
-            change.beatInBar = static_cast<double> (item.getProperty ("beatInBar", {}));
+            change.bar = read.int32 (item.getProperty ("bar", {}));
+            change.beatInBar = read.real (item.getProperty ("beatInBar", {}));
             if (!(change.beatInBar > 0.0))
                 change.beatInBar = 1.0;
-            change.bpm = static_cast<double> (item.getProperty ("bpm", {}));
-            change.announceBpm = static_cast<double> (item.getProperty ("announceBpm", {}));
+            change.bpm = read.real (item.getProperty ("bpm", {}));
+            change.announceBpm = read.real (item.getProperty ("announceBpm", {}));
             out.push_back (change);
         }
 }
 
-void readTimeSigChanges (const juce::var& value, std::vector<TimeSigChange>& out)
+void readTimeSigChanges (const juce::var& value, std::vector<TimeSigChange>& out, NumberReader& read)
 {
     if (const auto* items = value.getArray ())
         for (const auto& item : *items)
             if (item.getDynamicObject () != nullptr)
-                out.push_back ({static_cast<int> (item.getProperty ("bar", {})),
-                                static_cast<int> (item.getProperty ("num", {})),
-                                static_cast<int> (item.getProperty ("den", {}))});
+            {
+                TimeSigChange change;
+                change.bar = read.int32 (item.getProperty ("bar", {}));
+                change.num = read.int32 (item.getProperty ("num", {}));
+                change.den = read.int32 (item.getProperty ("den", {}));
+                out.push_back (change);
+            }
 }
 
-void readAnchors (const juce::var& value, std::vector<BarAnchor>& out)
+void readAnchors (const juce::var& value, std::vector<BarAnchor>& out, NumberReader& read)
 {
     if (const auto* items = value.getArray ())
         for (const auto& item : *items)
             if (const auto* pair = item.getArray (); pair != nullptr && pair->size () >= 2)
-                out.push_back (
-                    {static_cast<int> ((*pair)[0]), static_cast<std::int64_t> (static_cast<juce::int64> ((*pair)[1]))});
+                out.push_back ({read.int32 ((*pair)[0]), read.int64 ((*pair)[1])});
+}
+
+bool isRestorableBar (int bar)
+{
+    return bar >= -kMaxRestoredBars && bar <= kMaxRestoredBars;
+}
+
+// Inside the timeline's own range: a sample from 0 to totalSamples, or -1 for a bar whose downbeat was
+// not given; so no limit computed from anchors can leave the 64-bit range.
+bool anchorsWithinTimeline (const std::vector<BarAnchor>& anchors, std::int64_t totalSamples)
+{
+    return std::all_of (anchors.begin (), anchors.end (),
+                        [totalSamples] (const BarAnchor& a)
+                        { return isRestorableBar (a.bar) && a.sample >= -1 && a.sample <= totalSamples; });
 }
 
 bool anchorsInOrder (const std::vector<BarAnchor>& anchors)
@@ -97,23 +133,27 @@ bool withinRestoreLimits (const RecordedTimeline& t)
 {
     if (!std::isfinite (t.sampleRate) || t.sampleRate <= 0.0 || t.sampleRate > kMaxRestoredSampleRate)
         return false;
-    if (t.totalBars <= 0 || t.totalBars > kMaxRestoredBars || t.totalSamples <= 0)
+    if (t.totalBars <= 0 || t.totalBars > kMaxRestoredBars || t.totalSamples <= 0 ||
+        t.totalSamples > kMaxRestoredSamples)
         return false;
-    if (t.analysisStartSample < 0 || t.recordedAtMs < 0 || t.barEventCount < 0)
+    if (t.analysisStartSample < 0 || t.analysisStartSample > t.totalSamples || t.recordedAtMs < 0 ||
+        t.barEventCount < 0)
         return false;
-    if (t.analysisStartBar < -kMaxRestoredBars || t.analysisStartBar > kMaxRestoredBars)
+    if (!isRestorableBar (t.analysisStartBar))
         return false;
-    if (t.barSampleMap.size () > static_cast<size_t> (kMaxRestoredBars) || !anchorsInOrder (t.barSampleMap))
+    if (t.barSampleMap.size () > static_cast<size_t> (kMaxRestoredBars) ||
+        !anchorsWithinTimeline (t.barSampleMap, t.totalSamples) || !anchorsInOrder (t.barSampleMap))
         return false;
     if (t.tempoChanges.size () > static_cast<size_t> (kMaxRestoredChanges) ||
         t.timeSigChanges.size () > static_cast<size_t> (kMaxRestoredChanges))
         return false;
     for (const auto& change : t.tempoChanges)
-        if (!std::isfinite (change.bpm) || change.bpm <= 0.0 || !std::isfinite (change.beatInBar) ||
-            !std::isfinite (change.announceBpm))
+        if (!isRestorableBar (change.bar) || !std::isfinite (change.bpm) || change.bpm <= 0.0 ||
+            !std::isfinite (change.beatInBar) || !std::isfinite (change.announceBpm))
             return false;
     for (const auto& change : t.timeSigChanges)
-        if (change.num < 1 || change.num > kMaxRestoredMeterNum || change.den < 1 || change.den > kMaxRestoredMeterDen)
+        if (!isRestorableBar (change.bar) || change.num < 1 || change.num > kMaxRestoredMeterNum || change.den < 1 ||
+            change.den > kMaxRestoredMeterDen)
             return false;
     return true;
 }
@@ -153,17 +193,20 @@ RecordedTimeline readRecordedTimeline (const juce::var& value, bool& ok)
     if (value.getDynamicObject () == nullptr)
         return t;
 
-    t.sampleRate = static_cast<double> (value.getProperty ("sampleRate", {}));
-    t.totalSamples = static_cast<juce::int64> (value.getProperty ("totalSamples", {}));
-    t.analysisStartSample = static_cast<juce::int64> (value.getProperty ("analysisStartSample", {}));
-    t.analysisStartBar = static_cast<int> (value.getProperty ("analysisStartBar", {}));
-    t.totalBars = static_cast<int> (value.getProperty ("totalBars", {}));
-    t.barEventCount = static_cast<int> (value.getProperty ("barEventCount", {}));
-    t.recordedAtMs = static_cast<juce::int64> (value.getProperty ("recordedAtMs", {}));
-    readTempoChanges (value.getProperty ("tempoChanges", {}), t.tempoChanges);
-    readTimeSigChanges (value.getProperty ("timeSigChanges", {}), t.timeSigChanges);
-    readAnchors (value.getProperty ("barSampleMap", {}), t.barSampleMap);
+    NumberReader read;
+    t.sampleRate = read.real (value.getProperty ("sampleRate", {}));
+    t.totalSamples = read.int64 (value.getProperty ("totalSamples", {}));
+    t.analysisStartSample = read.int64 (value.getProperty ("analysisStartSample", {}));
+    t.analysisStartBar = read.int32 (value.getProperty ("analysisStartBar", {}));
+    t.totalBars = read.int32 (value.getProperty ("totalBars", {}));
+    t.barEventCount = read.int32 (value.getProperty ("barEventCount", {}));
+    t.recordedAtMs = read.int64 (value.getProperty ("recordedAtMs", {}));
+    readTempoChanges (value.getProperty ("tempoChanges", {}), t.tempoChanges, read);
+    readTimeSigChanges (value.getProperty ("timeSigChanges", {}), t.timeSigChanges, read);
+    readAnchors (value.getProperty ("barSampleMap", {}), t.barSampleMap, read);
 
+    if (!read.fits)
+        return {};
     if (!isTimelineValid (t))
         return t;
     if (!withinRestoreLimits (t))

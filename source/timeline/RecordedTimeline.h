@@ -24,11 +24,13 @@ constexpr int kMaxRestoredBars = 20000;
 constexpr int kMaxRestoredChanges = 100000;
 constexpr int kMaxRestoredMeterNum = 255;
 constexpr int kMaxRestoredMeterDen = 64;
+// Sample positions, and the offsets the queries add to them (themselves clamped to 2^62), stay in 64 bits.
+constexpr std::int64_t kMaxRestoredSamples = std::int64_t (1) << 62;
 
 juce::var writeRecordedTimeline (const RecordedTimeline& timeline);
 
-// Never fails; ok says whether a valid timeline was restored. A value that breaks the limits above
-// restores nothing (the default, invalid timeline).
+// Never fails; ok says whether a valid timeline was restored. A value that breaks the limits above, or a
+// number that is not finite or does not fit its field, restores nothing (the default, invalid timeline).
 RecordedTimeline readRecordedTimeline (const juce::var& value, bool& ok);
 
 // The recording status shown to the user (Chinese with fixed ASCII pieces); empty for an invalid timeline.

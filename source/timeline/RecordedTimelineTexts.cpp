@@ -29,6 +29,13 @@ Meter firstMeter (const ProjectTimeline& t)
         return {};
     return {t.timeSigChanges.front ().num, t.timeSigChanges.front ().den};
 }
+
+// The texts are built in one stream: a String grown piece by piece copies itself at every step, which a
+// timeline with thousands of bars or changes turns into seconds.
+juce::String finished (juce::MemoryOutputStream& text)
+{
+    return text.toUTF8 ().trimEnd ();
+}
 } // namespace
 
 juce::String formatMeterText (int num, int den)
@@ -48,7 +55,7 @@ juce::String formatRecordingSummary (const RecordedTimeline& t)
 {
     if (!isTimelineValid (t))
         return {};
-    juce::String text;
+    juce::MemoryOutputStream text;
     text << utf8 ("录制完成\n");
     text << utf8 ("工程 ") << t.analysisStartBar << utf8 (" 至 ") << t.totalBars << utf8 (" 小节（")
          << plainInt (static_cast<std::int64_t> (t.totalBars) - t.analysisStartBar + 1) << utf8 (" 小节）\n");
@@ -67,14 +74,14 @@ juce::String formatRecordingSummary (const RecordedTimeline& t)
              << formatMeterText (t.timeSigChanges[i].num, t.timeSigChanges[i].den) << "\n";
     if (t.recordedAtMs > 0)
         text << utf8 ("录制时间：") << juce::Time (static_cast<juce::int64> (t.recordedAtMs)).toString (true, true);
-    return text.trimEnd ();
+    return finished (text);
 }
 
 juce::String formatRecordedBarsText (const ProjectTimeline& t)
 {
     if (!isTimelineValid (t))
         return utf8 ("（尚无录制数据）");
-    juce::String text;
+    juce::MemoryOutputStream text;
     text << utf8 ("小节 | BPM | 拍号\n");
     const auto first = static_cast<std::int64_t> (t.analysisStartBar);
     const auto last = std::min<std::int64_t> (t.totalBars, first + kMaxTableRows - 1);
@@ -104,7 +111,7 @@ juce::String formatRecordedBarsText (const ProjectTimeline& t)
             text << utf8 ("拍号 bar ") << t.timeSigChanges[i].bar << " -> "
                  << formatMeterText (t.timeSigChanges[i].num, t.timeSigChanges[i].den) << "\n";
     }
-    return text.trimEnd ();
+    return finished (text);
 }
 
 } // namespace quillbeat

@@ -3,12 +3,15 @@
 #include "common/UiTexts.h"
 #include "timeline/SpeechAtomIds.h"
 
+#include <algorithm>
+
 namespace quillbeat
 {
 namespace
 {
 // The largest bar number a typed text may name; longer numbers would overflow the conversion.
 constexpr int64_t kLargestTypedNumber = 999'999'999;
+constexpr std::ptrdiff_t kMaxTypedDigits = 9;
 
 const char* const kConcisePrefix = "atom/concise/";
 const char* const kTenAtom = "atom/timesig/10";
@@ -49,36 +52,112 @@ std::optional<int32_t> typedBarNumber (const juce::String& text)
     return static_cast<int32_t> (value);
 }
 
-std::optional<std::vector<juce::String>> digitCharacterAtoms (const juce::String& text)
+// One typed character of a Chinese reading: a digit, 十 or 百.
+struct NumeralToken
 {
-    std::vector<juce::String> ids;
-    for (auto p = text.getCharPointer (); !p.isEmpty (); ++p)
+    enum Kind
     {
-        const auto digit = digitOf (*p);
-        if (!digit)
-            return std::nullopt;
-        ids.push_back (conciseAtomFor (*digit));
-    }
-    return ids;
-}
+        digit,
+        ten,
+        hundred
+    } kind = digit;
+    juce::juce_wchar value = '0'; // the digit, for digits
+};
 
-std::optional<std::vector<juce::String>> wholeNumberAtoms (const juce::String& text)
+std::optional<std::vector<NumeralToken>> numeralTokens (const juce::String& text, bool wholeNumbers)
 {
-    std::vector<juce::String> ids;
+    std::vector<NumeralToken> tokens;
     for (auto p = text.getCharPointer (); !p.isEmpty (); ++p)
     {
-        if (*p == kChineseTen)
-            ids.push_back (kTenAtom);
-        else if (*p == kChineseHundred)
-            ids.push_back (kHundredAtom);
+        if (wholeNumbers && *p == kChineseTen)
+            tokens.push_back ({NumeralToken::ten});
+        else if (wholeNumbers && *p == kChineseHundred)
+            tokens.push_back ({NumeralToken::hundred});
         else if (const auto digit = digitOf (*p))
-            ids.push_back (conciseAtomFor (*digit));
+            tokens.push_back ({NumeralToken::digit, *digit});
         else
             return std::nullopt;
     }
-    if (ids.empty ())
-        return std::nullopt;
+    return tokens;
+}
+
+// Digit by digit, as a bar number is: one to nine digits, not all of them zero.
+bool isDigitRun (const std::vector<NumeralToken>& tokens)
+{
+    const auto digits = std::count_if (tokens.begin (), tokens.end (),
+                                       [] (const NumeralToken& t) { return t.kind == NumeralToken::digit; });
+    const auto zeros =
+        std::count_if (tokens.begin (), tokens.end (),
+                       [] (const NumeralToken& t) { return t.kind == NumeralToken::digit && t.value == '0'; });
+    return digits == static_cast<std::ptrdiff_t> (tokens.size ()) && digits >= 1 && digits <= kMaxTypedDigits &&
+           zeros < digits;
+}
+
+// A whole number below one thousand as it is written: [d]十[d], d百, d百零d, d百[d]十[d] (d one to nine).
+bool isWholeNumber (const std::vector<NumeralToken>& tokens)
+{
+    size_t at = 0;
+    const auto nonZeroDigit = [&tokens, &at]
+    {
+        if (at < tokens.size () && tokens[at].kind == NumeralToken::digit && tokens[at].value != '0')
+        {
+            ++at;
+            return true;
+        }
+        return false;
+    };
+    const auto is = [&tokens, &at] (NumeralToken::Kind kind)
+    {
+        if (at < tokens.size () && tokens[at].kind == kind)
+        {
+            ++at;
+            return true;
+        }
+        return false;
+    };
+    const auto tens = [&]
+    {
+        nonZeroDigit ();
+        if (!is (NumeralToken::ten))
+            return false;
+        nonZeroDigit ();
+        return at == tokens.size ();
+    };
+
+    const bool hasHundred = std::any_of (tokens.begin (), tokens.end (),
+                                         [] (const NumeralToken& t) { return t.kind == NumeralToken::hundred; });
+    if (!hasHundred)
+        return tens ();
+    if (!nonZeroDigit () || !is (NumeralToken::hundred))
+        return false;
+    if (at == tokens.size ())
+        return true;
+    if (tokens[at].kind == NumeralToken::digit && tokens[at].value == '0')
+    {
+        ++at;
+        return nonZeroDigit () && at == tokens.size ();
+    }
+    return tens ();
+}
+
+std::vector<juce::String> atomsOf (const std::vector<NumeralToken>& tokens)
+{
+    std::vector<juce::String> ids;
+    for (const auto& token : tokens)
+        ids.push_back (token.kind == NumeralToken::ten       ? juce::String (kTenAtom)
+                       : token.kind == NumeralToken::hundred ? juce::String (kHundredAtom)
+                                                             : conciseAtomFor (token.value));
     return ids;
+}
+
+// The Chinese concise reading: the digits of a bar number, or with whole-number reading also the number
+// written out with 十 and 百; anything else (十十百百, a 200-digit run) names no bar.
+std::optional<std::vector<juce::String>> chineseConciseAtoms (const juce::String& text, bool wholeNumbers)
+{
+    const auto tokens = numeralTokens (text, wholeNumbers);
+    if (!tokens || !(isDigitRun (*tokens) || (wholeNumbers && isWholeNumber (*tokens))))
+        return std::nullopt;
+    return atomsOf (*tokens);
 }
 
 std::optional<std::vector<juce::String>> candidateAtoms (const juce::String& text, BarReadingMode readingMode,
@@ -91,9 +170,7 @@ std::optional<std::vector<juce::String>> candidateAtoms (const juce::String& tex
             return std::nullopt;
         return barNumberAtoms (*value, readingMode, language, false);
     }
-    if (!cardinal)
-        return digitCharacterAtoms (text);
-    return wholeNumberAtoms (text);
+    return chineseConciseAtoms (text, cardinal);
 }
 } // namespace
 

@@ -147,6 +147,43 @@ TEST_F (UserPrefsTest, ReadsWhatTheFileHolds)
     }
 }
 
+TEST_F (UserPrefsTest, NumbersThatDoNotFitAndTextsThatCouldBreakTheParserGiveDefaults)
+{
+    const auto nested = [] (int levels)
+    {
+        std::string text = "{\"fineTuneGridMode\": 8, \"x\": ";
+        text += std::string (static_cast<size_t> (levels), '[') + std::string (static_cast<size_t> (levels), ']');
+        return text + "}";
+    };
+    const struct
+    {
+        const char* name;
+        std::string content;
+        int grid;
+    } cases[] = {
+        {"infinity", R"({"fineTuneGridMode": 1e400})", 0},
+        {"beyond an int", R"({"fineTuneGridMode": 4294967296})", 0},
+        {"far beyond", R"({"fineTuneGridMode": -1e300})", 0},
+        {"digits beyond 64 bits", R"({"fineTuneGridMode": 99999999999999999999})", 0},
+        {"a string beyond 64 bits", R"({"fineTuneGridMode": "99999999999999999999"})", 0},
+        {"an exponent the parser would overflow", R"({"fineTuneGridMode": 1e99999999999})", 0},
+        {"the largest int", R"({"fineTuneGridMode": 2147483647})", 2147483647},
+        {"60 nested levels", nested (60), 8},
+        {"60,000 nested levels", nested (60'000), 0},
+        {"a NUL byte", std::string ("{\"fineTuneGridMode\": 8\0}", 25), 0},
+        {"invalid UTF-8", "{\"fineTuneGridMode\": 8, \"x\": \"\xc0\xaf\"}", 0},
+        {"a lone surrogate", "{\"fineTuneGridMode\": 8, \"x\": \"\xed\xa0\x80\"}", 0},
+        {"an unclosed string", "{\"fineTuneGridMode\": 8, \"x\": \"}", 0},
+    };
+    for (const auto& c : cases)
+    {
+        userPrefsPath ().getParentDirectory ().createDirectory ();
+        ASSERT_TRUE (userPrefsPath ().replaceWithData (c.content.data (), c.content.size ()));
+        const auto& prefs = UserPrefs::reset ();
+        EXPECT_EQ (prefs.fineTuneGridMode.load (), c.grid) << c.name;
+    }
+}
+
 TEST_F (UserPrefsTest, ASaveDropsUnknownKeysAndKeepsTheOrder)
 {
     auto& prefs = loadFrom (R"({"previewMetronome": true, "legacy": [1, 2], "uiLanguage": "en"})");

@@ -1,14 +1,18 @@
 #include "speech/CueTrackRenderer.h"
 
 #include "common/UiTexts.h"
+#include "support/ScratchFolders.h"
 #include "support/SongFixtures.h"
+#include "timeline/BarCueOverrides.h"
 #include "timeline/CueList.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <stdexcept>
 
 using namespace quillbeat;
 using namespace quillbeat::testing;
@@ -169,9 +173,6 @@ TEST (CueTrackRenderer, RefusesBadCueLists)
             cue.atomIds.push_back ("atom/concise/1");
         return cue;
     };
-    auto withRun = cueAt (1, 0, 127);
-    withRun.atomIds.push_back ("atom/concise/run/2x2");
-
     struct Case
     {
         const char* name;
@@ -183,7 +184,6 @@ TEST (CueTrackRenderer, RefusesBadCueLists)
         {"bars out of order", {cueAt (1, 0, 1), cueAt (3, 0, 1), cueAt (2, 0, 1)}, textInvalidAnnouncementAtBar (2)},
         {"same kind twice in a bar", {cueAt (4, 0, 1), cueAt (4, 0, 1)}, textInvalidAnnouncementAtBar (4)},
         {"bar beyond the song", {cueAt (99, 0, 1)}, textInvalidAnnouncementAtBar (99)},
-        {"a run atom weighs its length", {withRun}, "resource_limit: cue exceeds maxAtomsPerCue"},
         {"128 atoms pass the check", {cueAt (1, 0, 128)}, textSpeechLibraryNotReady ()},
     };
     for (const auto& c : cases)
@@ -192,6 +192,54 @@ TEST (CueTrackRenderer, RefusesBadCueLists)
         EXPECT_FALSE (r.ok) << c.name;
         EXPECT_EQ (r.error, c.error) << c.name;
     }
+}
+
+TEST (CueTrackRenderer, ACueBeyondTheAtomBudgetFailsAloneAndTheRestIsRendered)
+{
+    const auto timeline = shortSong ();
+    auto cues = planCues (timeline);
+    // 127 single atoms and a run of two weigh 129, one more than a cue may.
+    auto& heavy = cues[2];
+    heavy.atomIds.assign (127, "atom/concise/1");
+    heavy.atomIds.push_back ("atom/concise/run/2x2");
+
+    const auto file = outputFile ("one-heavy-cue.wav");
+    const auto r = render (file, timeline, cues, maleVoice ());
+    ASSERT_TRUE (r.ok) << r.error;
+    EXPECT_TRUE (file.existsAsFile ());
+    for (size_t i = 0; i < cues.size (); ++i)
+    {
+        EXPECT_EQ (r.report.events[i].status, i == 2 ? CueRenderStatus::failed : CueRenderStatus::emitted) << i;
+        if (i == 2)
+        {
+            EXPECT_EQ (r.report.events[i].reason, "resource_limit: cue exceeds maxAtomsPerCue");
+        }
+    }
+    EXPECT_EQ (r.report.failedCues, 1u);
+
+    const auto alone = render (outputFile ("only-a-heavy-cue.wav"), timeline, {heavy}, maleVoice ());
+    EXPECT_FALSE (alone.ok);
+    EXPECT_EQ (alone.error, "resource_limit: cue exceeds maxAtomsPerCue");
+}
+
+TEST (CueTrackRenderer, ASavedOverrideThatNamesNoBarKeepsThePlannedReading)
+{
+    const auto timeline = shortSong ();
+    const auto planned = planCues (timeline);
+    const auto overrides = readCueOverrides (juce::JSON::parse ("[{\"bar\": 2, \"speechTextOverride\": \"" +
+                                                                juce::String::repeatedString ("1", 200) + "\"}]"));
+    ASSERT_EQ (overrides.size (), 1u);
+    const auto cues = applyOverridesToCues (planned, overrides, timeline, BarReadingMode::concise, CueListSettings{},
+                                            AnnouncementLanguage::chinese);
+    const auto barTwo = static_cast<size_t> (
+        std::find_if (cues.begin (), cues.end (), [] (const CueEvent& c) { return c.bar == 2 && c.kind == 0; }) -
+        cues.begin ());
+    ASSERT_LT (barTwo, cues.size ());
+    EXPECT_EQ (cues[barTwo].atomIds, planned[barTwo].atomIds);
+
+    const auto r = render (outputFile ("saved-override.wav"), timeline, cues, maleVoice ());
+    ASSERT_TRUE (r.ok) << r.error;
+    EXPECT_EQ (r.report.events[barTwo].status, CueRenderStatus::emitted);
 }
 
 TEST (CueTrackRenderer, AnUnloadedLibraryFailsEveryEnabledCue)
@@ -331,4 +379,78 @@ TEST (CueTrackRenderer, MixScaledIntoAddsAtNinetyPercentWithinTheBuffer)
     EXPECT_EQ (mixScaledInto (buffer, clip, 10, 4), 0);
     EXPECT_EQ (mixScaledInto (buffer, clip, 0, 3), 3);
     EXPECT_FLOAT_EQ (buffer.getSample (0, 3), 0.0f);
+}
+
+TEST (CueTrackRenderer, AFailedRenderKeepsTheLastGoodTrackAndLeavesNothingBehind)
+{
+    const auto folder = freshScratchFolder ("keep-last-track");
+    const auto file = folder.getChildFile ("track.wav");
+    const auto timeline = shortSong ();
+    const auto cues = planCues (timeline);
+    ASSERT_TRUE (render (file, timeline, cues, maleVoice ()).ok);
+    juce::MemoryBlock good;
+    ASSERT_TRUE (file.loadFileAsData (good));
+
+    const auto tinyBars = makeSong ("tiny-bars-again", {{1, 1, 64, 960.0}}, 6, kRate);
+    std::atomic<int> polls{0};
+    struct Case
+    {
+        const char* name;
+        ProjectTimeline timeline;
+        std::function<bool ()> shouldCancel;
+        juce::String error;
+    };
+    const Case cases[] = {
+        {"nothing fits", tinyBars, {}, textGenerationIncomplete (6)},
+        {"cancelled midway", timeline, [&] { return ++polls > 40; }, {}},
+        {"an exception midway", timeline,
+         [&]
+         {
+             if (++polls > 40)
+                 throw std::runtime_error ("cancel check broke");
+             return false;
+         },
+         "Render failed: cancel check broke"},
+    };
+    for (const auto& c : cases)
+    {
+        polls = 0;
+        const auto r = render (file, c.timeline, planCues (c.timeline), maleVoice (), c.shouldCancel);
+        EXPECT_FALSE (r.ok) << c.name;
+        EXPECT_EQ (r.error, c.error) << c.name;
+        juce::MemoryBlock now;
+        ASSERT_TRUE (file.loadFileAsData (now)) << c.name;
+        EXPECT_TRUE (now == good) << c.name;
+        EXPECT_EQ (namesIn (folder), juce::StringArray ("track.wav")) << c.name;
+    }
+}
+
+TEST (CueTrackRenderer, ASuccessfulRenderReplacesTheTrackAndLeavesOnlyIt)
+{
+    const auto folder = freshScratchFolder ("replace-track");
+    const auto file = folder.getChildFile ("track.wav");
+    ASSERT_TRUE (file.replaceWithText ("an older take"));
+    const auto timeline = shortSong ();
+    const auto r = render (file, timeline, planCues (timeline), maleVoice ());
+    ASSERT_TRUE (r.ok) << r.error;
+    EXPECT_EQ (file.getSize (), 104 + 2 * timeline.totalSamples);
+    EXPECT_EQ (namesIn (folder), juce::StringArray ("track.wav"));
+}
+
+TEST (CueTrackRenderer, AnOutputThatIsNotAFileIsRefusedAndLeftAlone)
+{
+    const auto folder = freshScratchFolder ("not-a-file");
+    const auto timeline = shortSong ();
+    const auto directory = folder.getChildFile ("track.wav");
+    ASSERT_TRUE (directory.createDirectory ());
+    const auto r = render (directory, timeline, planCues (timeline), maleVoice ());
+    EXPECT_FALSE (r.ok);
+    EXPECT_EQ (r.error, textCannotCreateOutputFile ());
+    EXPECT_TRUE (directory.isDirectory ());
+    EXPECT_EQ (namesIn (folder), juce::StringArray ("track.wav"));
+    EXPECT_EQ (namesIn (directory), juce::StringArray ());
+
+    const auto missingFolder = folder.getChildFile ("absent/track.wav");
+    EXPECT_EQ (render (missingFolder, timeline, planCues (timeline), maleVoice ()).error,
+               textCannotCreateOutputFile ());
 }

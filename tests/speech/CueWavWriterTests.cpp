@@ -27,8 +27,7 @@ void openTrack (WrittenTrack& track, const juce::String& name, double rate, std:
     track.file = scratchFile (name);
     track.file.deleteFile ();
     track.state.error = &track.error;
-    bool streamFailed = false;
-    ASSERT_TRUE (openCueTrackWriter (track.state, track.file, rate, total, 16'384, streamFailed));
+    ASSERT_TRUE (openCueTrackWriter (track.state, track.file.createOutputStream (), rate, total, 16'384));
 }
 
 juce::AudioBuffer<float> clipOf (std::initializer_list<float> samples)

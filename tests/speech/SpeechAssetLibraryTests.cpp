@@ -128,7 +128,7 @@ TEST (SpeechAssetLibrary, LoadFailuresNameTheirCause)
     EXPECT_EQ (library.getLastError (),
                "Release speech.pak does not include \"cosyvoice_female_prompt_batch\"; please rebuild speech.pak.");
     EXPECT_FALSE (library.loadVoicePackFrom (0, freshTempFolder ().getChildFile ("none.pak")));
-    EXPECT_EQ (library.getLastError (), "Speech pack must be a readable regular file, not a link or device.");
+    EXPECT_EQ (library.getLastError (), "Speech pack file does not exist.");
     EXPECT_FALSE (library.loadVoicePackFrom (0, writeTempFile ({'Q', 'M', 'S', 'P', 7, 0, 1, 0})));
     EXPECT_EQ (library.getLastError (), "Speech pack version 7 is unsupported; rebuild speech.pak.");
     EXPECT_FALSE (library.isLoaded ());

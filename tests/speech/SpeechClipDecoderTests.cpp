@@ -3,9 +3,12 @@
 #include "speech/SpeechPackFixture.h"
 #include "speech/SpeechTestClips.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -196,17 +199,82 @@ std::optional<DecodedClip> viaFormat (juce::AudioFormat& format, const juce::Aud
     return decodeWavClip (Bytes (data, data + block.getSize ()));
 }
 
-TEST (SpeechClipDecoder, PlainAudioFilesThroughTheFrameworkReaders)
+// A RIFF form from chunks given as (id, body); odd bodies get their pad byte.
+Bytes riff (const std::vector<std::pair<std::string, Bytes>>& chunks, std::int64_t riffSizeDelta = 0)
+{
+    Bytes body;
+    appendText (body, "WAVE");
+    for (const auto& [id, content] : chunks)
+    {
+        appendText (body, id);
+        appendLe (body, content.size (), 4);
+        body.insert (body.end (), content.begin (), content.end ());
+        if (content.size () % 2 != 0)
+            body.push_back (0);
+    }
+    Bytes out;
+    appendText (out, "RIFF");
+    appendLe (out, static_cast<std::uint64_t> (static_cast<std::int64_t> (body.size ()) + riffSizeDelta), 4);
+    out.insert (out.end (), body.begin (), body.end ());
+    return out;
+}
+
+Bytes formatChunk (int tag, int channels, int rate, int bits)
+{
+    Bytes f;
+    appendLe (f, static_cast<std::uint64_t> (tag), 2);
+    appendLe (f, static_cast<std::uint64_t> (channels), 2);
+    appendLe (f, static_cast<std::uint64_t> (rate), 4);
+    appendLe (f, static_cast<std::uint64_t> (rate * channels * bits / 8), 4);
+    appendLe (f, static_cast<std::uint64_t> (channels * bits / 8), 2);
+    appendLe (f, static_cast<std::uint64_t> (bits), 2);
+    return f;
+}
+
+Bytes extensibleFormatChunk (int subFormat, int channels, int rate, int bits)
+{
+    auto f = formatChunk (0xfffe, channels, rate, bits);
+    appendLe (f, 22, 2);
+    appendLe (f, static_cast<std::uint64_t> (bits), 2);
+    appendLe (f, channels == 1 ? 4 : 3, 4);
+    appendLe (f, static_cast<std::uint64_t> (subFormat), 2);
+    f.insert (f.end (), {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71});
+    return f;
+}
+
+Bytes pcm16 (std::initializer_list<int> samples)
+{
+    Bytes data;
+    for (const auto s : samples)
+        appendLe (data, static_cast<std::uint16_t> (static_cast<std::int16_t> (s)), 2);
+    return data;
+}
+
+Bytes float32 (std::initializer_list<float> samples)
+{
+    Bytes data;
+    for (const auto s : samples)
+    {
+        std::uint32_t bits = 0;
+        std::memcpy (&bits, &s, 4);
+        appendLe (data, bits, 4);
+    }
+    return data;
+}
+
+TEST (SpeechClipDecoder, WavClipsInEveryStoredSampleForm)
 {
     juce::WavAudioFormat wav;
-    juce::AiffAudioFormat aiff;
-    juce::FlacAudioFormat flac;
-    for (auto* format : std::initializer_list<juce::AudioFormat*>{&wav, &aiff, &flac})
+    for (const int bits : {8, 16, 24, 32})
     {
-        const auto clip = viaFormat (*format, toneBurst (4410), 44100.0, 1, 16);
-        ASSERT_TRUE (clip.has_value ()) << format->getFormatName ();
+        const auto source = toneBurst (4410);
+        const auto clip = viaFormat (wav, source, 44100.0, 1, bits);
+        ASSERT_TRUE (clip.has_value ()) << bits << " bits";
         EXPECT_EQ (clip->sampleRate, 44100.0);
-        EXPECT_EQ (clip->buffer.getNumSamples (), 4410);
+        ASSERT_EQ (clip->buffer.getNumSamples (), 4410);
+        const auto tolerance = bits == 8 ? 1.0f / 64.0f : 1.0e-4f;
+        for (int i = 0; i < 4410; i += 97)
+            ASSERT_NEAR (clip->buffer.getSample (0, i), source.getSample (0, i), tolerance) << bits << " bits";
     }
 
     const auto stereo = decodeWavClip (wavClip (toneBurst (480), 48000.0, 2));
@@ -215,6 +283,119 @@ TEST (SpeechClipDecoder, PlainAudioFilesThroughTheFrameworkReaders)
     const auto source = toneBurst (480);
     for (int i = 0; i < 480; ++i)
         ASSERT_NEAR (stereo->buffer.getSample (0, i), 0.75f * source.getSample (0, i), 1.0e-4f);
+
+    struct Case
+    {
+        const char* name;
+        Bytes clip;
+        std::vector<float> samples;
+    };
+    const Case cases[] = {
+        {"16-bit extremes",
+         riff ({{"fmt ", formatChunk (1, 1, 8000, 16)}, {"data", pcm16 ({-32768, 16384, 32767})}}),
+         {-1.0f, 0.5f, 32767.0f / 32768.0f}},
+        {"32-bit float",
+         riff ({{"fmt ", formatChunk (3, 1, 8000, 32)}, {"data", float32 ({0.25f, -0.75f})}}),
+         {0.25f, -0.75f}},
+        {"extensible PCM",
+         riff ({{"fmt ", extensibleFormatChunk (1, 1, 8000, 16)}, {"data", pcm16 ({8192})}}),
+         {0.25f}},
+        {"extensible float stereo",
+         riff ({{"fmt ", extensibleFormatChunk (3, 2, 8000, 32)}, {"data", float32 ({0.5f, 0.25f})}}),
+         {0.375f}},
+        {"a cue chunk that claims more points than it holds is skipped by its size",
+         riff ({{"cue ", Bytes{0xff, 0xff, 0xff, 0x7f}},
+                {"fmt ", formatChunk (1, 1, 8000, 16)},
+                {"data", pcm16 ({16384})}}),
+         {0.5f}},
+        {"chunks the clip does not need are skipped, odd ones with their pad byte",
+         riff ({{"LIST", Bytes (7, 'x')},
+                {"fmt ", formatChunk (1, 1, 8000, 16)},
+                {"inst", Bytes (7, 0xff)},
+                {"data", pcm16 ({16384})}}),
+         {0.5f}},
+        {"a partial frame at the end is left out",
+         riff ({{"fmt ", formatChunk (1, 1, 8000, 16)}, {"data", Bytes{0x00, 0x40, 0x00}}}),
+         {0.5f}},
+        {"the last chunk may lack its pad byte",
+         []
+         {
+             auto clip = riff ({{"fmt ", formatChunk (1, 1, 8000, 16)}, {"data", Bytes{0x00, 0x40, 0x00}}});
+             clip.pop_back ();
+             clip[4] = static_cast<std::uint8_t> (clip[4] - 1);
+             return clip;
+         }(),
+         {0.5f}},
+    };
+    for (const auto& c : cases)
+    {
+        const auto clip = decodeWavClip (c.clip);
+        ASSERT_TRUE (clip.has_value ()) << c.name;
+        ASSERT_EQ (clip->buffer.getNumSamples (), static_cast<int> (c.samples.size ())) << c.name;
+        for (size_t i = 0; i < c.samples.size (); ++i)
+            EXPECT_FLOAT_EQ (clip->buffer.getSample (0, static_cast<int> (i)), c.samples[i]) << c.name;
+    }
+}
+
+TEST (SpeechClipDecoder, MalformedWavClipsAndOtherContainersAreRefused)
+{
+    const auto format = formatChunk (1, 1, 8000, 16);
+    const auto data = pcm16 ({100, 200});
+    // A "cue " chunk whose size runs far past the end of the form.
+    auto cueRunningOver = riff ({{"fmt ", format}, {"cue ", Bytes (4, 0)}, {"data", data}});
+    cueRunningOver[40] = 0xf0;
+    cueRunningOver[41] = cueRunningOver[42] = cueRunningOver[43] = 0xff;
+    auto truncatedData = riff ({{"fmt ", format}, {"data", data}});
+    truncatedData.resize (truncatedData.size () - 1);
+    truncatedData[4] = static_cast<std::uint8_t> (truncatedData[4] - 1);
+
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+    EXPECT_FALSE (viaFormat (aiff, toneBurst (4410), 44100.0, 1, 16).has_value ());
+    EXPECT_FALSE (viaFormat (flac, toneBurst (4410), 44100.0, 1, 16).has_value ());
+
+    struct Case
+    {
+        const char* name;
+        Bytes clip;
+    };
+    const Case cases[] = {
+        {"a chunk that runs past the RIFF form", cueRunningOver},
+        {"a data chunk cut short", truncatedData},
+        {"a RIFF size beyond the bytes", riff ({{"fmt ", format}, {"data", data}}, 2)},
+        {"data before the format", riff ({{"data", data}, {"fmt ", format}})},
+        {"two format chunks", riff ({{"fmt ", format}, {"fmt ", format}, {"data", data}})},
+        {"no data chunk", riff ({{"fmt ", format}})},
+        {"an empty data chunk", riff ({{"fmt ", format}, {"data", {}}})},
+        {"a short format chunk", riff ({{"fmt ", Bytes (format.begin (), format.begin () + 14)}, {"data", data}})},
+        {"A-law", riff ({{"fmt ", formatChunk (6, 1, 8000, 8)}, {"data", data}})},
+        {"12-bit PCM", riff ({{"fmt ", formatChunk (1, 1, 8000, 12)}, {"data", data}})},
+        {"three channels", riff ({{"fmt ", formatChunk (1, 3, 8000, 16)}, {"data", pcm16 ({1, 2, 3})}})},
+        {"a block align that does not match",
+         [&]
+         {
+             auto f = format;
+             f[12] = 4;
+             return riff ({{"fmt ", f}, {"data", data}});
+         }()},
+        {"an extensible header with a foreign sub-format",
+         [&]
+         {
+             auto f = extensibleFormatChunk (1, 1, 8000, 16);
+             f.back () ^= 1;
+             return riff ({{"fmt ", f}, {"data", data}});
+         }()},
+        {"RIFF without WAVE",
+         [&]
+         {
+             auto clip = riff ({{"fmt ", format}, {"data", data}});
+             clip[8] = 'A';
+             return clip;
+         }()},
+        {"a header alone", Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}},
+    };
+    for (const auto& c : cases)
+        EXPECT_FALSE (decodeWavClip (c.clip).has_value ()) << c.name;
 }
 
 TEST (SpeechClipDecoder, PlainAudioLimits)
@@ -224,25 +405,22 @@ TEST (SpeechClipDecoder, PlainAudioLimits)
     auto withInfinity = toneBurst (100);
     withInfinity.setSample (0, 10, std::numeric_limits<float>::infinity ());
 
+    juce::WavAudioFormat wav;
     EXPECT_TRUE (decodeWavClip (wavClip (toneBurst (240000), 8000.0)).has_value ()) << "30.0 s at 8 kHz";
     EXPECT_FALSE (decodeWavClip (wavClip (toneBurst (240001), 8000.0)).has_value ()) << "one sample more";
+    EXPECT_TRUE (viaFormat (wav, toneBurst (960000), 32000.0, 1, 8).has_value ()) << "30.0 s at 32 kHz in 8 bits";
+    EXPECT_FALSE (viaFormat (wav, toneBurst (960001), 32000.0, 1, 8).has_value ()) << "one sample more";
     EXPECT_FALSE (decodeWavClip (wavClip (withNan, 48000.0, 1, 32)).has_value ());
     EXPECT_FALSE (decodeWavClip (wavClip (withInfinity, 48000.0, 1, 32)).has_value ());
     EXPECT_FALSE (decodeWavClip (wavClip (toneBurst (100), 7999.0)).has_value ());
+    EXPECT_FALSE (decodeWavClip (wavClip (toneBurst (100), 192001.0)).has_value ());
+    EXPECT_TRUE (decodeWavClip (wavClip (toneBurst (100), 192000.0)).has_value ());
     EXPECT_FALSE (decodeWavClip (wavClip (toneBurst (100), 48000.0, 3)).has_value ());
     EXPECT_FALSE (decodeWavClip ({}).has_value ());
     EXPECT_FALSE (decodeWavClip ({1, 2, 3, 4, 5, 6, 7, 8}).has_value ());
-
-    // 30 s at 48 kHz is larger than a pack entry may be, so the reader limit is tested directly.
-    juce::WavAudioFormat format;
-    for (const auto& [samples, accepted] : {std::pair{1440000, true}, std::pair{1440001, false}})
-    {
-        const auto bytes = wavClip (toneBurst (samples), 48000.0);
-        std::unique_ptr<juce::AudioFormatReader> reader (
-            format.createReaderFor (new juce::MemoryInputStream (bytes.data (), bytes.size (), false), true));
-        ASSERT_NE (reader, nullptr);
-        EXPECT_EQ (readMonoClip (*reader).has_value (), accepted) << samples;
-    }
+    auto tooLarge = wavClip (toneBurst (100), 8000.0);
+    tooLarge.resize (1048577);
+    EXPECT_FALSE (decodeWavClip (tooLarge).has_value ());
 }
 
 TEST (SpeechClipDecoder, ResamplingLengths)

@@ -292,6 +292,16 @@ TEST (BarCueOverrides, ReadingClampsAndSkips)
              o.barRate = 5;
              o.barPlacement = CuePlacement{0, 0, false};
          }},
+        {"numbers the framework would convert with undefined results",
+         R"([{"bar": "1", "barRate": "-99999999999999999999", "timeSigRate": 1e400, "muteBar": "-2147483648",
+              "barStretch": {"ratio": "1e99999999999"}, "tempoStretch": {"ratio": "2.5e0"}}])",
+         [] (BarCueOverride& o)
+         {
+             o.barRate = 0;
+             o.timeSigRate = 0;
+             o.muteBar = true;
+             o.tempoStretch = CueStretch{2.5, CueStretchSource::follow};
+         }},
         {"mutes and text", R"([{"bar": 1, "muteTempo": true, "muteBar": false, "speechTextOverride": "21", "x": 1}])",
          [] (BarCueOverride& o)
          {

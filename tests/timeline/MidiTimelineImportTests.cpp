@@ -265,7 +265,7 @@ TEST (MidiTimelineImport, BuildsTheBarMapOfEachFileShape)
          {{1, 4, 4}},
          {{1, 1.0, 120.0, 120.0}},
          [] { return list ({textFewerThan2PositiveBars ()}); }},
-        {"a meter whose denominator byte is 31 is no meter",
+        {"a meter whose denominator byte is 31 is no meter, and says so",
          [] {
              return oneTrackFile ({0, 0xff, 0x58, 4, 3, 31, 24, 8, 0x83, 0x60, 0x90, 60, 100, 0, 0xff, 0x2f, 0});
          },
@@ -273,8 +273,10 @@ TEST (MidiTimelineImport, BuildsTheBarMapOfEachFileShape)
          {{1, 0}},
          {{1, 4, 4}},
          {{1, 1.0, 120.0, 120.0}},
-         [] {
-             return list ({textNoTempoEventsDefaultedTo (), textFewerThan2PositiveBars ()});
+         []
+         {
+             return list ({textNoTempoEventsDefaultedTo (), textMidiMeterIgnored (1, "3/2147483648"),
+                           textFewerThan2PositiveBars ()});
          }},
     };
 
@@ -501,6 +503,101 @@ TEST (MidiTimelineImport, ReadsRealFilesAndTellsMissingOnes)
         importMidiTimeline (result, missing, 44100.0);
         EXPECT_FALSE (result.timeline.has_value ());
         EXPECT_EQ (result.error, textMIDIFileNotFound ());
+    }
+}
+
+TEST (MidiTimelineImport, OnlyARegularFileIsRead)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("midi-not-regular");
+    folder.deleteRecursively ();
+    ASSERT_TRUE (folder.createDirectory ());
+    const auto song = folder.getChildFile ("song.mid");
+    const auto bytes = smf ({{tempo (0, 100), meter (0, 4, 4), note (1920 * 3)}});
+    ASSERT_TRUE (song.replaceWithData (bytes.getData (), bytes.getSize ()));
+    const auto link = folder.getChildFile ("link.mid");
+    ASSERT_TRUE (song.createSymbolicLink (link, true));
+    // Opened as the framework opens files, a FIFO without a writer would block the import forever.
+    const auto fifo = folder.getChildFile ("pipe.mid");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName ().toRawUTF8 (), 0600), 0);
+    const auto huge = folder.getChildFile ("huge.mid");
+    ASSERT_TRUE (huge.create ());
+    ASSERT_EQ (::truncate (huge.getFullPathName ().toRawUTF8 (), kMaxMidiFileBytes + 1), 0);
+
+    struct Case
+    {
+        const char* name;
+        juce::File file;
+        juce::String error; // empty: imported
+    };
+    const Case cases[] = {
+        {"a link to a song", link, {}},
+        {"a FIFO", fifo, textMIDIFileNotRegular ()},
+        {"a character device", juce::File ("/dev/zero"), textMIDIFileNotRegular ()},
+        {"a file past the size limit", huge, "resource_limit: MIDI file size limit exceeded"},
+        {"a name in a missing folder", folder.getChildFile ("absent/song.mid"), textMIDIFileNotFound ()},
+    };
+    for (const auto& c : cases)
+    {
+        MidiImportResult result;
+        importMidiTimeline (result, c.file, kRate);
+        EXPECT_EQ (result.error, c.error) << c.name;
+        EXPECT_EQ (result.timeline.has_value (), c.error.isEmpty ()) << c.name;
+    }
+}
+
+TEST (MidiTimelineImport, UnusableTemposAndMetersAreIgnoredAndSaySo)
+{
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock file;
+        std::vector<TempoChange> tempos;
+        std::vector<TimeSigChange> meters;
+        std::function<juce::StringArray ()> warnings;
+    };
+    const Case cases[] = {
+        {"a tempo of 0 at the start",
+         smf ({{tempoMicros (0, 0), meter (0, 4, 4), note (1920 * 3)}}),
+         {{1, 1.0, 120.0, 120.0}},
+         {{1, 4, 4}},
+         [] {
+             return list ({textNoTempoEventsDefaultedTo (), textMidiTempoIgnored (1, 0, 1000)});
+         }},
+        {"1 microsecond per quarter in bar 2",
+         smf ({{tempo (0, 100), meter (0, 4, 4), tempoMicros (1920, 1), note (1920 * 3)}}),
+         {{1, 1.0, 100.0, 100.0}},
+         {{1, 4, 4}},
+         [] { return list ({textMidiTempoIgnored (2, 1, 1000)}); }},
+        {"just faster than 1000 BPM is ignored, 1000 BPM is used",
+         smf ({{tempoMicros (0, 59'999), tempoMicros (480, 60'000), meter (0, 4, 4), note (480 * 16)}}),
+         {{1, 2.0, 1000.0, 1000.0}},
+         {{1, 4, 4}},
+         [] { return list ({textMidiTempoIgnored (1, 59'999, 1000)}); }},
+        {"meters of 3/128 and 0/4",
+         smf ({{tempo (0, 120), meter (0, 4, 4), meter (1920, 3, 128), meter (3840, 0, 4), note (1920 * 3)}}),
+         {{1, 1.0, 120.0, 120.0}},
+         {{1, 4, 4}},
+         [] {
+             return list ({textMidiMeterIgnored (2, "3/128"), textMidiMeterIgnored (3, "0/4")});
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto result = parse (c.file);
+        ASSERT_TRUE (result.timeline.has_value ()) << result.error;
+        EXPECT_EQ (result.warnings, c.warnings ());
+        ASSERT_EQ (result.timeline->tempoChanges.size (), c.tempos.size ());
+        for (size_t i = 0; i < c.tempos.size (); ++i)
+        {
+            EXPECT_EQ (result.timeline->tempoChanges[i].bar, c.tempos[i].bar);
+            EXPECT_DOUBLE_EQ (result.timeline->tempoChanges[i].beatInBar, c.tempos[i].beatInBar);
+            EXPECT_DOUBLE_EQ (result.timeline->tempoChanges[i].bpm, c.tempos[i].bpm);
+        }
+        const auto& meters = result.timeline->timeSigChanges;
+        ASSERT_FALSE (meters.empty ());
+        EXPECT_EQ (meters.back ().num, c.meters.back ().num);
+        EXPECT_EQ (meters.back ().den, c.meters.back ().den);
     }
 }
 

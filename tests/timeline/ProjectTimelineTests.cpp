@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <thread>
 
@@ -459,4 +460,34 @@ TEST (ProjectTimeline, ValidityAndPlayHeadPositions)
     EXPECT_EQ (positionToSamples (position, 2.0), -3);
     position.setTimeInSamples (12345);
     EXPECT_EQ (positionToSamples (position, 48000.0), 12345);
+}
+
+TEST (ProjectTimeline, PositionsInAnAnchoredBarStayInRangeForExtremeAnchors)
+{
+    constexpr auto lowest = std::numeric_limits<std::int64_t>::min ();
+    constexpr auto highest = std::numeric_limits<std::int64_t>::max ();
+    struct Case
+    {
+        const char* name;
+        std::int64_t totalSamples;
+        std::vector<BarAnchor> anchors;
+        std::int64_t expected; // sampleAt (1, 3.0)
+    };
+    const Case cases[] = {
+        // A later anchor below the bar's own holds every position at the downbeat.
+        {"a later anchor at the lowest sample", 480'000, {{1, 1000}, {2, lowest}}, 1000},
+        // Two beats at 120 BPM would run past the end of the 64-bit range: they stop at the last sample.
+        {"an anchor at the end of the range", highest, {{1, highest - 10}}, highest - 1},
+    };
+    for (const auto& c : cases)
+    {
+        ProjectTimeline t;
+        t.sampleRate = 48000.0;
+        t.totalBars = 2;
+        t.totalSamples = c.totalSamples;
+        t.barSampleMap = c.anchors;
+        t.buildLookupIndex ();
+        EXPECT_EQ (t.sampleAt (1, 3.0), c.expected) << c.name;
+        EXPECT_EQ (t.barTimeInfo (1).sampleAt (3.0), c.expected) << c.name;
+    }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <iostream>
+#include <limits>
 
 using namespace quillbeat;
 
@@ -105,6 +106,7 @@ TEST (RecordedTimeline, ReadsLeniently)
 TEST (RecordedTimeline, HostileRecordingsAreNotRestored)
 {
     const auto good = writeRecordedTimeline (sampleSong ());
+    const auto infinity = std::numeric_limits<double>::infinity ();
     struct Case
     {
         const char* name;
@@ -127,8 +129,29 @@ TEST (RecordedTimeline, HostileRecordingsAreNotRestored)
         {"a bar start far before any bar", "analysisStartBar", -2000000000},
         {"anchors out of bar order", "barSampleMap", anchors ({{2, 10}, {1, 20}})},
         {"anchors running backwards in time", "barSampleMap", anchors ({{1, 500}, {2, 20}})},
+        {"an anchor at the lowest 64-bit sample", "barSampleMap",
+         anchors ({{1, 0}, {2, std::numeric_limits<juce::int64>::min ()}})},
+        {"an anchor before the timeline's start", "barSampleMap", anchors ({{1, 0}, {2, -2}})},
+        {"an anchor past the timeline's end", "barSampleMap", anchors ({{1, 0}, {2, 5000000001LL}})},
+        {"an anchor of a bar beyond any song", "barSampleMap", anchors ({{1, 0}, {2147483647, 10}})},
+        {"a tempo change at the last int bar", "tempoChanges",
+         parse (R"([{"bar": 2147483647, "bpm": 120, "announceBpm": 120}])")},
+        {"a meter change at the lowest int bar", "timeSigChanges",
+         parse (R"([{"bar": -2147483648, "num": 4, "den": 4}])")},
+        {"more samples than positions can hold", "totalSamples", static_cast<juce::int64> (1LL << 62) + 1},
+        {"an analysis start past the end", "analysisStartSample", 5000000001LL},
         {"a meter of a billion beats", "timeSigChanges", parse (R"([{"bar": 1, "num": 1000000000, "den": 4}])")},
         {"a tempo of zero", "tempoChanges", parse (R"([{"bar": 1, "bpm": 0, "announceBpm": 0}])")},
+        {"infinite bars", "totalBars", infinity},
+        {"bars beyond an int", "totalBars", 3.0e9},
+        {"samples beyond 64 bits", "totalSamples", 1.0e19},
+        {"a sample rate of infinity", "sampleRate", infinity},
+        {"a bar start beyond an int, as text", "analysisStartBar", "99999999999"},
+        {"a time beyond 64 bits, as text", "recordedAtMs", "99999999999999999999"},
+        {"a tempo bar beyond an int", "tempoChanges", parse (R"([{"bar": 1e10, "bpm": 120, "announceBpm": 120}])")},
+        {"an infinite beat", "tempoChanges", parse (R"([{"bar": 1, "beatInBar": 1e400, "bpm": 120}])")},
+        {"a meter numerator beyond an int", "timeSigChanges", parse (R"([{"bar": 1, "num": -1e12, "den": 4}])")},
+        {"an anchor beyond 64 bits", "barSampleMap", parse (R"([[1, 1e300]])")},
     };
     for (const auto& c : cases)
     {
@@ -144,6 +167,28 @@ TEST (RecordedTimeline, HostileRecordingsAreNotRestored)
     EXPECT_TRUE (ok);
     readRecordedTimeline (withMember (good, "barSampleMap", anchors ({{1, 0}, {2, -1}, {3, 70}})), ok);
     EXPECT_TRUE (ok) << "a bar whose downbeat was not given";
+    EXPECT_EQ (readRecordedTimeline (withMember (good, "totalBars", "3 bars"), ok).totalBars, 3);
+    EXPECT_TRUE (ok) << "text converts by its leading number";
+}
+
+TEST (RecordedTimeline, TheBarTextOfTheLongestSongListsEveryAnchor)
+{
+    RecordedTimeline t;
+    t.sampleRate = 48000.0;
+    t.totalBars = 19'999;
+    t.totalSamples = 19'999LL * 96'000;
+    t.tempoChanges = {{1, 1.0, 120.0, 120.0}};
+    t.timeSigChanges = {{1, 4, 4}};
+    for (int bar = 1; bar <= t.totalBars; ++bar)
+        t.barSampleMap.push_back ({bar, (bar - 1) * 96'000LL});
+    t.buildLookupIndex ();
+
+    const auto lines = juce::StringArray::fromLines (formatRecordedBarsText (t));
+    // Header, 128 rows, the cut line, a blank line, the anchor header and one line per anchor.
+    ASSERT_EQ (lines.size (), 1 + 128 + 1 + 1 + 1 + 19'999);
+    EXPECT_EQ (lines[129], utf8 ("… 共 19999 小节，仅列前 128 条"));
+    EXPECT_EQ (lines[132], "bar 1 @ 0");
+    EXPECT_EQ (lines[lines.size () - 1], "bar 19999 @ 1919808000");
 }
 
 TEST (RecordedTimeline, BpmAndMeterTexts)

@@ -74,6 +74,27 @@ TEST (SpeechTextOverrides, TypedTextsAcceptedAndRefused)
         {"二十", 20, concise, zh, true, Outcome::accepted, "atom/concise/2 atom/timesig/10"},
         {"二二", 22, concise, zh, true, Outcome::accepted, "atom/concise/2 atom/concise/2"},
         {"十x", 21, concise, zh, true, Outcome::refused, ""},
+        // Chinese readings hold a bar number too: at most nine digits, not zero, and whole numbers as written.
+        {"一二三四五六七八九", 21, concise, zh, false, Outcome::accepted,
+         "atom/concise/1 atom/concise/2 atom/concise/3 atom/concise/4 atom/concise/5 atom/concise/6 atom/concise/7 "
+         "atom/concise/8 atom/concise/9"},
+        {"一二三四五六七八九零", 21, concise, zh, false, Outcome::refused, ""},
+        {"1234567890", 21, concise, zh, true, Outcome::refused, ""},
+        {"零", 21, concise, zh, false, Outcome::refused, ""},
+        {"零零", 21, concise, zh, true, Outcome::refused, ""},
+        {"十十百百", 21, concise, zh, true, Outcome::refused, ""},
+        {"百", 21, concise, zh, true, Outcome::refused, ""},
+        {"十百", 21, concise, zh, true, Outcome::refused, ""},
+        {"零十", 21, concise, zh, true, Outcome::refused, ""},
+        {"二十零", 21, concise, zh, true, Outcome::refused, ""},
+        {"一百零", 21, concise, zh, true, Outcome::refused, ""},
+        {"一百零十", 21, concise, zh, true, Outcome::refused, ""},
+        {"二十一百", 21, concise, zh, true, Outcome::refused, ""},
+        {"一百", 21, concise, zh, true, Outcome::accepted, "atom/concise/1 atom/cardinal/bai"},
+        {"九百九十九", 21, concise, zh, true, Outcome::accepted,
+         "atom/concise/9 atom/cardinal/bai atom/concise/9 atom/timesig/10 atom/concise/9"},
+        {"一百一十", 21, concise, zh, true, Outcome::accepted,
+         "atom/concise/1 atom/cardinal/bai atom/concise/1 atom/timesig/10"},
     };
     for (const auto& c : cases)
     {

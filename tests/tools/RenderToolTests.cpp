@@ -1,9 +1,14 @@
 // quillbeat-render run as a separate process, as the main job runs it.
+#include "speech/SpeechPackPath.h"
+#include "support/ScratchFolders.h"
 #include "support/SongFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quillbeat::testing;
 
@@ -65,28 +70,158 @@ TEST (RenderTool, RendersTheDemoSongWithItsReport)
 TEST (RenderTool, FailsWithTheSystemsTextAndLeavesNoFile)
 {
     const auto wav = scratch ("missing-cues.wav");
+    const auto fifo = scratch ("song-pipe.mid");
+    fifo.deleteFile ();
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName ().toRawUTF8 (), 0600), 0);
+    const auto song = demoSongFile ().getFullPathName ();
     struct Case
     {
         const char* name;
         juce::StringArray args;
-        const char* message;
+        juce::String message; // the whole last line of the output
     };
+    const juce::String rateStep = " (a whole number, -1 to 5)";
+    const juce::String sampleRate = " (a whole number of hertz, 8000 to 192000)";
     const Case cases[] = {
         {"missing MIDI file",
          {"--midi", scratch ("absent.mid").getFullPathName (), "--out", wav.getFullPathName ()},
          "MIDI file not found"},
+        {"a FIFO as the song",
+         {"--midi", fifo.getFullPathName (), "--out", wav.getFullPathName ()},
+         "MIDI file must be a regular file, not a device or pipe"},
+        {"a pack that does not exist",
+         {"--midi", song, "--out", wav.getFullPathName (), "--pack", scratch ("none.pak").getFullPathName ()},
+         "Speech pack file does not exist."},
         {"unknown voice",
-         {"--midi", demoSongFile ().getFullPathName (), "--out", wav.getFullPathName (), "--voice", "robot"},
+         {"--midi", song, "--out", wav.getFullPathName (), "--voice", "robot"},
          "invalid option: --voice robot"},
         {"rate step out of range",
-         {"--midi", demoSongFile ().getFullPathName (), "--out", wav.getFullPathName (), "--rate-step", "6"},
-         "invalid option: --rate-step 6"},
+         {"--midi", song, "--out", wav.getFullPathName (), "--rate-step", "6"},
+         "invalid option: --rate-step 6" + rateStep},
+        {"a doubled minus",
+         {"--midi", song, "--out", wav.getFullPathName (), "--rate-step", "--1"},
+         "invalid option: --rate-step --1" + rateStep},
+        {"a minus inside",
+         {"--midi", song, "--out", wav.getFullPathName (), "--rate-step", "1-1"},
+         "invalid option: --rate-step 1-1" + rateStep},
+        {"a step past 32 bits",
+         {"--midi", song, "--out", wav.getFullPathName (), "--rate-step", "4294967296"},
+         "invalid option: --rate-step 4294967296" + rateStep},
+        {"a fractional rate",
+         {"--midi", song, "--out", wav.getFullPathName (), "--sample-rate", "48000.5"},
+         "invalid option: --sample-rate 48000.5" + sampleRate},
+        {"a rate in exponent form",
+         {"--midi", song, "--out", wav.getFullPathName (), "--sample-rate", "4.8e4"},
+         "invalid option: --sample-rate 4.8e4" + sampleRate},
+        {"a rate below any device",
+         {"--midi", song, "--out", wav.getFullPathName (), "--sample-rate", "7999"},
+         "invalid option: --sample-rate 7999" + sampleRate},
     };
     for (const auto& c : cases)
     {
         const auto run = runTool (c.args);
         EXPECT_NE (run.exitCode, 0) << c.name;
-        EXPECT_TRUE (run.output.contains (c.message)) << c.name << ": " << run.output;
+        const auto lines = juce::StringArray::fromLines (run.output.trim ());
+        EXPECT_TRUE (lines.contains (c.message)) << c.name << ": " << run.output;
         EXPECT_FALSE (wav.exists ()) << c.name;
     }
+}
+
+namespace
+{
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes;
+}
+} // namespace
+
+TEST (RenderTool, RefusesOutputsThatWouldDestroyAnotherFile)
+{
+    const auto folder = freshScratchFolder ("tool-outputs");
+    const auto song = folder.getChildFile ("song.mid");
+    ASSERT_TRUE (demoSongFile ().copyFileTo (song));
+    const auto pack = folder.getChildFile ("speech.pak");
+    ASSERT_TRUE (quillbeat::speechPackPath ().copyFileTo (pack));
+    const auto hardLink = folder.getChildFile ("also-song.mid");
+    ASSERT_EQ (::link (song.getFullPathName ().toRawUTF8 (), hardLink.getFullPathName ().toRawUTF8 ()), 0);
+    const auto linkedFolder = folder.getChildFile ("via");
+    ASSERT_TRUE (folder.createSymbolicLink (linkedFolder, true));
+    const auto symbolic = folder.getChildFile ("link.wav");
+    ASSERT_TRUE (song.createSymbolicLink (symbolic, true));
+    const auto emptyFolder = folder.getChildFile ("empty");
+    ASSERT_TRUE (emptyFolder.createDirectory ());
+    const auto fifo = folder.getChildFile ("pipe");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName ().toRawUTF8 (), 0600), 0);
+    const auto before = namesIn (folder);
+    const auto songBytes = bytesOf (song);
+
+    const auto wav = folder.getChildFile ("cues.wav").getFullPathName ();
+    const auto path = [] (const juce::File& f) { return f.getFullPathName (); };
+    struct Case
+    {
+        const char* name;
+        juce::StringArray args;
+        juce::String message;
+    };
+    const Case cases[] = {
+        {"the song as output",
+         {"--midi", path (song), "--out", path (song)},
+         "--out must not be the same file as --midi: " + path (song)},
+        {"a hard link to the song",
+         {"--midi", path (song), "--out", path (hardLink)},
+         "--out must not be the same file as --midi: " + path (hardLink)},
+        {"the song through a linked folder",
+         {"--midi", path (song), "--out", path (linkedFolder) + "/song.mid"},
+         "--out must not be the same file as --midi: " + path (linkedFolder) + "/song.mid"},
+        {"the pack as output",
+         {"--midi", path (song), "--pack", path (pack), "--out", path (pack)},
+         "--out must not be the same file as --pack: " + path (pack)},
+        {"the report on the track",
+         {"--midi", path (song), "--out", wav, "--report", wav},
+         "--report must not be the same file as --out: " + wav},
+        {"the report on the song",
+         {"--midi", path (song), "--out", wav, "--report", path (song)},
+         "--report must not be the same file as --midi: " + path (song)},
+        {"an empty folder",
+         {"--midi", path (song), "--out", path (emptyFolder)},
+         "--out must be a regular file or a new name, not a folder: " + path (emptyFolder)},
+        {"a FIFO",
+         {"--midi", path (song), "--out", path (fifo)},
+         "--out must be a regular file or a new name, not a device, FIFO or socket: " + path (fifo)},
+        {"a link",
+         {"--midi", path (song), "--out", path (symbolic)},
+         "--out must be a regular file or a new name, not a link: " + path (symbolic)},
+        {"a missing folder",
+         {"--midi", path (song), "--out", path (folder) + "/absent/cues.wav"},
+         "--out names a folder that does not exist: " + path (folder) + "/absent"},
+        {"a device as report",
+         {"--midi", path (song), "--out", wav, "--report", "/dev/null"},
+         "--report must be a regular file or a new name, not a device, FIFO or socket: /dev/null"},
+    };
+    for (const auto& c : cases)
+    {
+        const auto run = runTool (c.args);
+        EXPECT_NE (run.exitCode, 0) << c.name;
+        // The last line: Debug builds of the framework print their version first.
+        EXPECT_EQ (juce::StringArray::fromLines (run.output.trim ()).strings.getLast (), c.message) << c.name;
+        EXPECT_TRUE (bytesOf (song) == songBytes) << c.name;
+        EXPECT_EQ (namesIn (folder), before) << c.name;
+        EXPECT_TRUE (emptyFolder.isDirectory ()) << c.name;
+    }
+}
+
+TEST (RenderTool, AFailingRenderKeepsTheOutputThatWasThere)
+{
+    const auto folder = freshScratchFolder ("tool-keeps-output");
+    // Bars of 1/64 at 960 BPM are too short for any cue, so the render fails after it started.
+    const auto song = writeSongMidi (folder.getChildFile ("tiny.mid"), {{1, 1, 64, 960.0}}, 6);
+    const auto wav = folder.getChildFile ("cues.wav");
+    ASSERT_TRUE (wav.replaceWithText ("the last good take"));
+    const auto run = runTool ({"--midi", song.getFullPathName (), "--out", wav.getFullPathName ()});
+    EXPECT_NE (run.exitCode, 0);
+    EXPECT_TRUE (run.output.contains ("Generation incomplete")) << run.output;
+    EXPECT_EQ (wav.loadFileAsString (), "the last good take");
+    EXPECT_EQ (namesIn (folder), juce::StringArray ({"cues.wav", "tiny.mid"}));
 }

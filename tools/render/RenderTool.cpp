@@ -1,10 +1,13 @@
 // quillbeat-render: imports a Standard MIDI file, plans its cues and renders the verified cue track.
 #include "RenderToolOptions.h"
+#include "RenderToolPaths.h"
 
+#include "common/FileReplace.h"
 #include "common/JsonWriter.h"
 #include "speech/CueRenderReportJson.h"
 #include "speech/CueTrackRenderer.h"
 #include "speech/SpeechAssetLibrary.h"
+#include "speech/SpeechPackPath.h"
 #include "timeline/CueList.h"
 #include "timeline/MidiTimelineImport.h"
 
@@ -29,15 +32,12 @@ std::vector<CueEvent> planCues (const ProjectTimeline& timeline, const RenderToo
     return buildCueList (timeline, options.readingMode, settings, CuePreviewSwitches{}, options.language);
 }
 
-bool loadVoice (SpeechAssetLibrary& library, const RenderToolOptions& options)
-{
-    if (options.packFile == juce::File ())
-        return library.loadVoicePack (options.voice);
-    return library.loadVoicePackFrom (options.voice, options.packFile);
-}
-
 int run (const RenderToolOptions& options)
 {
+    const auto packFile = options.packFile == juce::File () ? speechPackPath () : options.packFile;
+    if (const auto problem = checkRenderToolOutputs (options, packFile); problem.isNotEmpty ())
+        return fail (problem);
+
     MidiImportResult imported;
     importMidiTimeline (imported, options.midiFile, options.sampleRate);
     for (const auto& warning : imported.warnings)
@@ -47,7 +47,7 @@ int run (const RenderToolOptions& options)
     const auto& timeline = *imported.timeline;
 
     SpeechAssetLibrary library;
-    if (!loadVoice (library, options))
+    if (!library.loadVoicePackFrom (options.voice, packFile))
         return fail (library.getLastError ());
 
     CueRenderReport report;
@@ -61,12 +61,9 @@ int run (const RenderToolOptions& options)
               << " samples, " << report.emittedCues << " of " << report.expectedCues << " cues spoken)" << std::endl;
     if (options.reportFile != juce::File ())
     {
-        if (!options.reportFile.replaceWithText (toSingleLineJson (cueRenderReportToVar (report)), false, false,
-                                                 nullptr))
-        {
-            options.outputFile.deleteFile ();
+        // The track just written is good; only the report is missing, so the track stays.
+        if (!replaceFileWithText (options.reportFile, toSingleLineJson (cueRenderReportToVar (report))))
             return fail ("Cannot write report: " + options.reportFile.getFullPathName ());
-        }
         std::cout << "report: " << options.reportFile.getFullPathName ().toStdString () << std::endl;
     }
     return 0;

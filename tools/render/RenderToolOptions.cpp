@@ -1,6 +1,7 @@
 #include "RenderToolOptions.h"
 
-#include <cmath>
+#include <cstdint>
+#include <optional>
 
 namespace quillbeat
 {
@@ -9,6 +10,33 @@ namespace
 juce::File fileArgument (const juce::String& text)
 {
     return juce::File::getCurrentWorkingDirectory ().getChildFile (text);
+}
+
+constexpr std::int64_t kMinSampleRate = 8'000;
+constexpr std::int64_t kMaxSampleRate = 192'000;
+constexpr int kMaxOptionDigits = 18; // what an int64 holds whatever the digits
+
+// The whole text as a decimal integer in lowest..highest: an optional minus and digits, nothing else, and
+// no overflow on the way ("--1", "1-1" and 4294967296 are no step).
+std::optional<std::int64_t> wholeNumberIn (const juce::String& text, std::int64_t lowest, std::int64_t highest)
+{
+    auto p = text.getCharPointer ();
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    if (p.isEmpty ())
+        return std::nullopt;
+    std::int64_t value = 0;
+    for (int digits = 1; !p.isEmpty (); ++p, ++digits)
+    {
+        if (*p < '0' || *p > '9' || digits > kMaxOptionDigits)
+            return std::nullopt;
+        value = value * 10 + (*p - '0');
+    }
+    value = negative ? -value : value;
+    if (value < lowest || value > highest)
+        return std::nullopt;
+    return value;
 }
 
 bool parseChoice (const juce::String& value, const char* first, const char* second, int& out)
@@ -35,8 +63,11 @@ bool applyOption (RenderToolOptions& options, const juce::String& name, const ju
         options.packFile = fileArgument (value);
     else if (name == "--sample-rate")
     {
-        options.sampleRate = value.getDoubleValue ();
-        return value.containsOnly ("0123456789.") && std::isfinite (options.sampleRate) && options.sampleRate > 0.0;
+        // A whole rate: the WAV header holds no fraction, and the track must say the rate it was made at.
+        const auto rate = wholeNumberIn (value, kMinSampleRate, kMaxSampleRate);
+        if (!rate)
+            return false;
+        options.sampleRate = static_cast<double> (*rate);
     }
     else if (name == "--voice")
         return parseChoice (value, "male", "female", options.voice);
@@ -54,13 +85,24 @@ bool applyOption (RenderToolOptions& options, const juce::String& name, const ju
     }
     else if (name == "--rate-step")
     {
-        options.rateStep = value.getIntValue ();
-        return value.containsOnly ("-0123456789") && value.isNotEmpty () && options.rateStep >= -1 &&
-               options.rateStep <= 5;
+        const auto step = wholeNumberIn (value, -1, 5);
+        if (!step)
+            return false;
+        options.rateStep = static_cast<int> (*step);
     }
     else
         return false;
     return true;
+}
+// What a numeric option takes, said after its refusal.
+juce::String expectedValue (const juce::String& name)
+{
+    if (name == "--sample-rate")
+        return " (a whole number of hertz, " + juce::String (kMinSampleRate) + " to " + juce::String (kMaxSampleRate) +
+               ")";
+    if (name == "--rate-step")
+        return " (a whole number, -1 to 5)";
+    return {};
 }
 } // namespace
 
@@ -83,7 +125,7 @@ std::optional<RenderToolOptions> parseRenderToolOptions (const juce::StringArray
         const auto& value = args[++i];
         if (!applyOption (options, name, value))
         {
-            error = "invalid option: " + name + " " + value;
+            error = "invalid option: " + name + " " + value + expectedValue (name);
             return std::nullopt;
         }
     }

@@ -2,8 +2,6 @@
 
 #include "speech/SpeechClipDecoder.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -89,11 +87,14 @@ bool isPlainVoiceName (const juce::String& name)
 
 std::optional<SynthResult> readSpeech (const juce::File& wavFile)
 {
-    juce::WavAudioFormat wav;
-    auto stream = wavFile.createInputStream ();
-    std::unique_ptr<juce::AudioFormatReader> reader (stream != nullptr ? wav.createReaderFor (stream.release (), true)
-                                                                       : nullptr);
-    auto clip = reader != nullptr ? readMonoClip (*reader) : std::nullopt;
+    // Read as the product reads a pack's WAV clips, within the same limits.
+    juce::MemoryBlock bytes;
+    std::optional<DecodedClip> clip;
+    if (wavFile.getSize () <= static_cast<juce::int64> (kMaxClipBytes) && wavFile.loadFileAsData (bytes))
+    {
+        const auto* begin = static_cast<const std::uint8_t*> (bytes.getData ());
+        clip = decodeWavClip (std::vector<std::uint8_t> (begin, begin + bytes.getSize ()));
+    }
     if (!clip)
         return std::nullopt;
     return SynthResult{std::move (clip->buffer), clip->sampleRate};

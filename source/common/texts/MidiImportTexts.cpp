@@ -1,6 +1,7 @@
 #include "common/texts/MidiImportTexts.h"
 
 #include "common/UiLanguage.h"
+#include "common/texts/TextLiterals.h"
 
 namespace quillbeat
 {
@@ -54,6 +55,12 @@ juce::String textMIDIFileNotFound ()
 juce::String textCannotReadMIDIFile ()
 {
     return pickUiText ("无法读取 MIDI 文件", "Cannot read MIDI file");
+}
+
+juce::String textMIDIFileNotRegular ()
+{
+    return pickUiText ("MIDI 文件必须是普通文件，不能是设备或管道",
+                       "MIDI file must be a regular file, not a device or pipe");
 }
 
 juce::String textMIDIFileIsEmpty ()
@@ -117,6 +124,29 @@ juce::String textNo11MarkerBar ()
 {
     return pickUiText ("未找到「1.1」标记；第 1 小节起点可能是前置区 / pickup",
                        "No \"1.1\" marker; bar 1 may be pickup/pre-roll");
+}
+
+juce::String textMidiTempoIgnored (int bar, std::int64_t microsPerQuarter, int maxBpm)
+{
+    using textliterals::utf8;
+    const juce::String number (bar);
+    const juce::String micros (static_cast<juce::int64> (microsPerQuarter));
+    const juce::String bpm (maxBpm);
+    if (isEnglishUi ())
+        return utf8 ("Bar ") + number + ": a tempo of " + micros + " microseconds per quarter note (faster than " +
+               bpm + " BPM) cannot be used; the tempo event was ignored";
+    return utf8 ("第 ") + number + " 小节：速度事件为每四分音符 " + micros + " 微秒（快于 " + bpm +
+           " BPM），无法使用，已忽略";
+}
+
+juce::String textMidiMeterIgnored (int bar, const juce::String& meter)
+{
+    using textliterals::utf8;
+    const juce::String number (bar);
+    if (isEnglishUi ())
+        return utf8 ("Bar ") + number + ": " + meter +
+               " is not a valid time signature; the time-signature event was ignored";
+    return utf8 ("第 ") + number + " 小节：" + meter + " 不是有效的拍号，已忽略该拍号事件";
 }
 
 juce::String textTimelineImportedFromMidi ()

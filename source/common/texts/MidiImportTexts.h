@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
+
 // Texts around importing a timeline from a Standard MIDI file: notices, import diagnostics and status lines.
 namespace quillbeat
 {
@@ -14,6 +16,7 @@ juce::String textIssuesFound ();
 juce::String textImportAnyway ();
 juce::String textMIDIFileNotFound ();
 juce::String textCannotReadMIDIFile ();
+juce::String textMIDIFileNotRegular ();
 juce::String textMIDIFileIsEmpty ();
 juce::String textInvalidMIDIFileFormat ();
 juce::String textMIDIWithSMPTETimecodeFormat ();
@@ -26,6 +29,9 @@ juce::String textNoTimeSignatureEventsDefaulted ();
 juce::String textTimeSignatureChangesAreNot ();
 juce::String textOnlyStartTempoMeterBut ();
 juce::String textNo11MarkerBar ();
+// An event the import could not use, named by the bar that holds it and what it said.
+juce::String textMidiTempoIgnored (int bar, std::int64_t microsPerQuarter, int maxBpm);
+juce::String textMidiMeterIgnored (int bar, const juce::String& meter);
 juce::String textTimelineImportedFromMidi ();
 juce::String textExportMidiAdvice ();
 juce::String textSpeechGeneratingTryLater ();

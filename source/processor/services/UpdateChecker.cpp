@@ -4,6 +4,7 @@
 
 #include "common/DiagnosticLog.h"
 #include "common/FileReplace.h"
+#include "common/JsonReading.h"
 #include "common/JsonWriter.h"
 #include "common/ShutdownBreadcrumbs.h"
 #include "common/UserPrefs.h"
@@ -131,14 +132,15 @@ std::optional<UpdateInfo> fetchRelease (const juce::String& url, CancellableHttp
         return std::nullopt;
     }
 
-    juce::var parsed;
-    const auto parse = juce::JSON::parse (response.body, parsed);
-    if (parse.failed ())
+    // Checked before it is parsed, as every JSON text from outside: a deep or malformed reply is refused.
+    juce::String why;
+    const auto parsed = parseJsonText (response.body, &why);
+    if (!parsed)
     {
-        logUpdate ("Update check parse error: " + cutAndEscapeForLog (parse.getErrorMessage (), kMaxServerTextInLog));
+        logUpdate ("Update check parse error: " + cutAndEscapeForLog (why, kMaxServerTextInLog));
         return std::nullopt;
     }
-    return parseRelease (parsed, settings);
+    return parseRelease (*parsed, settings);
 }
 
 UpdateCheckResult checkLatestRelease (const juce::String& currentVersion, CancellableHttp& http, bool tryAllEndpoints,
@@ -257,9 +259,12 @@ void UpdateChecker::loadPrefs ()
     const auto file = updatePrefsFile ();
     if (!file.existsAsFile ())
         return;
-    juce::var parsed;
-    if (juce::JSON::parse (file.loadFileAsString (), parsed).failed ())
+    juce::MemoryBlock bytes;
+    if (!file.loadFileAsData (bytes))
         return;
-    skippedVersion = normaliseVersion (readTrimmedProperty (parsed, kSkippedVersionKey));
+    const auto parsed = parseJsonText (bytes.getData (), bytes.getSize ());
+    if (!parsed)
+        return;
+    skippedVersion = normaliseVersion (readTrimmedProperty (*parsed, kSkippedVersionKey));
 }
 } // namespace quillbeat

@@ -119,6 +119,17 @@ TEST_F (UpdateCheckerTest, AnAutomaticCheckAsksTheFirstEndpointOnly)
                                   "[update] Update check: no releases in response"));
 }
 
+TEST_F (UpdateCheckerTest, AReplyNestedTooDeepIsRefusedBeforeItIsParsed)
+{
+    server.answer (kEndpoint1, 200,
+                   "{\"version\": \"2.6.0\", \"x\": " + juce::String::repeatedString ("[", 60'000) +
+                       juce::String::repeatedString ("]", 60'000) + "}");
+    const auto result = checkNow (false);
+    EXPECT_FALSE (result.reachable);
+    EXPECT_EQ (log.added ()[0], "[update] Update check parse error: the text nests too deep, is unbalanced or holds "
+                                "a number too long to read");
+}
+
 TEST_F (UpdateCheckerTest, AManualCheckGoesOnUntilAnEndpointYieldsARelease)
 {
     server.answer (kEndpoint1, 200, "[{\"version\": \"2.6.0\"}]");
@@ -386,6 +397,11 @@ TEST_F (UpdateCheckerTest, AnUnusablePrefsFileSkipsNothing)
         EXPECT_FALSE (checker.isVersionSkipped ("2.6")) << name;
         EXPECT_FALSE (checker.isVersionSkipped ("")) << name;
     }
+
+    ASSERT_TRUE (updatePrefsFile ().replaceWithText (
+        "{\"skippedVersion\": \"2.6\", \"x\": " + juce::String::repeatedString ("[", 60'000) +
+        juce::String::repeatedString ("]", 60'000) + "}"));
+    EXPECT_FALSE (UpdateChecker (settings).isVersionSkipped ("2.6")) << "nested too deep to parse";
 
     updatePrefsFile ().deleteFile ();
     updatePrefsFile ().createDirectory ();
