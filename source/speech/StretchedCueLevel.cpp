@@ -23,7 +23,7 @@ void restoreStretchedLevel (juce::AudioBuffer<float>& stretched, float sourceLev
         return;
 
     const auto limit = std::pow (10.0, kMaxRestoreDb / 20.0);
-    auto gain = std::clamp (static_cast<double> (sourceLevel) / level, 1.0 / limit, limit);
+    auto gain = std::clamp (static_cast<double> (sourceLevel) / static_cast<double> (level), 1.0 / limit, limit);
     const auto peak = stretched.getMagnitude (0, 0, stretched.getNumSamples ());
     if (peak > 0.0f)
         gain = std::min (gain, static_cast<double> (kFullScale / peak));
