@@ -20,6 +20,9 @@ int scaledAlpha (juce::Colour colour, float factor)
 }
 } // namespace
 
+// The halo is twenty nested translucent layers, each only 1 or 2 in 255 opaque. JUCE's 8-bit blending
+// truncates such layers into a colour shift instead of adding them up, so each ring between two
+// layers is filled once, with the alpha all the layers over it add up to.
 void drawDisplayGlow (juce::Graphics& g, juce::Rectangle<float> rect, float scale, bool active, bool enabled,
                       float corner, int theme)
 {
@@ -28,16 +31,36 @@ void drawDisplayGlow (juce::Graphics& g, juce::Rectangle<float> rect, float scal
     const bool military = isMilitarySkin (theme);
     const juce::Colour top (military ? 0xffd4f878u : 0xff62d4e8u);
     const juce::Colour bottom (military ? 0xff98dc40u : 0xfff8dea0u);
+
+    const auto layer = [&] (int n)
+    {
+        const float t = 0.78f * (float) n * s;
+        return std::make_pair (rect.expanded (t, 0.72f * t), corner + 0.18f * t);
+    };
+    // A layer's own alpha, as the byte it would be drawn with.
+    const auto layerAlpha = [&] (int n, float share)
+    {
+        const float fromCentre = 1.0f - (float) n / (float) kGlowLayers;
+        return (float) alphaByte ((fromCentre * fromCentre * 0.0032f + 0.0036f) * f * share) / 255.0f;
+    };
+
+    float clearTop = 1.0f, clearBottom = 1.0f;
     for (int n = kGlowLayers; n >= 1; --n)
     {
-        const float t = 0.78f * (float)n * s;
-        const float share = 1.0f - (float)n / (float)kGlowLayers;
-        const float a = (share * share * 0.0032f + 0.0036f) * f;
-        const auto layer = rect.expanded (t, 0.72f * t);
-        g.setGradientFill (juce::ColourGradient::vertical (withAlphaByte (top, alphaByte (a)), layer.getY (),
-                                                           withAlphaByte (bottom, alphaByte (0.88f * a)),
-                                                           layer.getBottom ()));
-        g.fillRoundedRectangle (layer, corner + 0.18f * t);
+        clearTop *= 1.0f - layerAlpha (n, 1.0f);
+        clearBottom *= 1.0f - layerAlpha (n, 0.88f);
+        const auto [outer, outerCorner] = layer (n);
+        juce::Path ring;
+        ring.addRoundedRectangle (outer, outerCorner);
+        if (n > 1)
+        {
+            const auto [inner, innerCorner] = layer (n - 1);
+            ring.addRoundedRectangle (inner, innerCorner);
+            ring.setUsingNonZeroWinding (false);
+        }
+        g.setGradientFill (juce::ColourGradient::vertical (top.withAlpha (1.0f - clearTop), outer.getY (),
+                                                           bottom.withAlpha (1.0f - clearBottom), outer.getBottom ()));
+        g.fillPath (ring);
     }
 }
 

@@ -23,6 +23,8 @@ SpinnerGeometry spinnerGeometry (juce::Rectangle<float> rect, float scale, float
 void drawSpinner (juce::Graphics& g, const ThemePalette& palette, juce::Rectangle<float> rect, float scale, float size,
                   float angle)
 {
+    if (rect.getWidth () <= 0.0f || rect.getHeight () <= 0.0f)
+        return;
     const auto geometry = spinnerGeometry (rect, scale, size);
     const float end = angle + kSpinnerArcRadians;
     for (int n = 3; n >= 1; --n)
