@@ -96,7 +96,9 @@ juce::Rectangle<int> QuillbeatLookAndFeel::getTooltipBounds (const juce::String&
     const int h = juce::roundToInt (layout.getHeight ()) + juce::roundToInt (12.0f * k);
     const int x = p.x > area.getX () + area.getWidth () / 2 ? p.x - w - 12 : p.x + 24;
     const int y = p.y > area.getY () + area.getHeight () / 2 ? p.y - h - 6 : p.y + 6;
-    return juce::Rectangle<int> (x, y, w, h).constrainedWithin (area);
+    // Moved inside the area without resizing; a tip larger than the area starts at its corner.
+    return {std::max (area.getX (), std::min (x, area.getRight () - w)),
+            std::max (area.getY (), std::min (y, area.getBottom () - h)), w, h};
 }
 
 void QuillbeatLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)

@@ -63,6 +63,10 @@ public:
     // The value box of a stepper: its own background, the text shrunk until it fits.
     void drawIncDecValueLabel (juce::Graphics&, juce::Label&);
 
+    // The value box's font height: 10 s, lowered in half pixels until the text fits the box less 2 px,
+    // never below max (6 s, 5).
+    static float incDecValueFontHeight (const juce::String& text, float width, float scale);
+
     // The tooltip text laid out at a UI scale: centred, wrapped by word, balanced line lengths.
     static juce::TextLayout layoutTooltipText (float scale, const juce::String& text, juce::Colour colour);
 

@@ -160,20 +160,7 @@ void QuillbeatLookAndFeel::drawIncDecValueLabel (juce::Graphics& g, juce::Label&
     const float f = label.isEnabled () ? 1.0f : 0.5f;
     g.setColour (withAlphaByte (base, std::min (juce::roundToInt ((float)base.getAlpha () * f), 255)));
 
-    const float s = uiScale;
-    const float largest = std::max (10.0f * s, 6.0f);
-    const float smallest = std::max (6.0f * s, 5.0f);
-    const float room = (float)label.getWidth () - 2.0f;
-    auto font = makeUiFont (smallest, kUiFontRegular);
-    for (float height = largest; height > smallest; height -= 0.5f)
-    {
-        auto candidate = makeUiFont (height, kUiFontRegular);
-        if (candidate.getStringWidthFloat (text) <= room)
-        {
-            font = candidate;
-            break;
-        }
-    }
+    const auto font = makeUiFont (incDecValueFontHeight (text, (float)label.getWidth (), uiScale), kUiFontRegular);
     g.setFont (font);
     g.drawText (text, label.getLocalBounds (), juce::Justification::centred, false);
 }
@@ -185,6 +172,16 @@ void QuillbeatLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, in
     if (style == juce::Slider::IncDecButtons && isSquareIncDecSlider (slider))
         return;
     LookAndFeel_V4::drawLinearSlider (g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style, slider);
+}
+
+float QuillbeatLookAndFeel::incDecValueFontHeight (const juce::String& text, float width, float scale)
+{
+    const float largest = std::max (10.0f * scale, 6.0f);
+    const float smallest = std::max (6.0f * scale, 5.0f);
+    for (float height = largest; height > smallest; height -= 0.5f)
+        if (makeUiFont (height, kUiFontRegular).getStringWidthFloat (text) <= width - 2.0f)
+            return height;
+    return smallest;
 }
 
 juce::Button* QuillbeatLookAndFeel::createSliderButton (juce::Slider& slider, bool isIncrement)

@@ -34,14 +34,14 @@ void drawDisplayGlow (juce::Graphics& g, juce::Rectangle<float> rect, float scal
 
     const auto layer = [&] (int n)
     {
-        const float t = 0.78f * (float) n * s;
+        const float t = 0.78f * (float)n * s;
         return std::make_pair (rect.expanded (t, 0.72f * t), corner + 0.18f * t);
     };
     // A layer's own alpha, as the byte it would be drawn with.
     const auto layerAlpha = [&] (int n, float share)
     {
-        const float fromCentre = 1.0f - (float) n / (float) kGlowLayers;
-        return (float) alphaByte ((fromCentre * fromCentre * 0.0032f + 0.0036f) * f * share) / 255.0f;
+        const float fromCentre = 1.0f - (float)n / (float)kGlowLayers;
+        return (float)alphaByte ((fromCentre * fromCentre * 0.0032f + 0.0036f) * f * share) / 255.0f;
     };
 
     float clearTop = 1.0f, clearBottom = 1.0f;
