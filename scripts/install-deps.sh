@@ -12,6 +12,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     librubberband-dev libsoundtouch-dev
     espeak-ng opus-tools xvfb xauth
+    fonts-inter fonts-wqy-microhei
 )
 
 missing=()

@@ -250,8 +250,12 @@ void drawBrushedMetal (juce::Graphics& g, juce::Rectangle<float> area, float r)
     const auto texture = getSkinImage (kMetalAirport);
     if (texture.isValid ())
         drawSkinImage (g, area, r, texture, 0.46f);
+    // Speckles outside the clip are skipped before they reach the renderer.
+    const auto visible = g.getClipBounds ().toFloat ().expanded (1.0f);
     for (const auto& speckle : brushedMetalSpeckles (area))
     {
+        if (!visible.contains (speckle.position))
+            continue;
         if (speckle.kind == Speckle::dark)
         {
             g.setColour (juce::Colours::black.withAlpha (0.06f + 0.06f * speckle.shade));

@@ -42,6 +42,36 @@ juce::Rectangle<float> visiblePart (const juce::Graphics& g, juce::Rectangle<flo
 {
     return rect.getIntersection (g.getClipBounds ().toFloat ().expanded (1.0f));
 }
+
+bool isWholePixels (juce::Rectangle<float> r)
+{
+    return r.getX () == std::floor (r.getX ()) && r.getY () == std::floor (r.getY ()) &&
+           r.getRight () == std::floor (r.getRight ()) && r.getBottom () == std::floor (r.getBottom ());
+}
+
+// A lattice of identical marks as one tiled fill: the marks of one period are drawn once into the
+// tile, so a window-sized lattice costs one clipped fill instead of thousands of small ones. The tile
+// is placed at whole pixels, so it is copied, never resampled.
+void fillLattice (juce::Graphics& g, const juce::Image& tile, juce::Point<int> anchor, juce::Rectangle<int> area)
+{
+    juce::Graphics::ScopedSaveState state (g);
+    g.setTiledImageFill (tile, anchor.x, anchor.y, 1.0f);
+    g.fillRect (area);
+}
+
+// One period (4 x 4 px, anchored at 0, 0) of the grille: 1 px squares where the lattice's x and y
+// match the rect's corner in parity and ((x XOR y) AND 3) is 0.
+juce::Image grilleTile (juce::Point<int> corner, juce::Colour colour)
+{
+    juce::Image tile (juce::Image::ARGB, 4, 4, true);
+    juce::Graphics g (tile);
+    g.setColour (colour);
+    for (int v = 0; v < 4; ++v)
+        for (int u = 0; u < 4; ++u)
+            if ((u - corner.x) % 2 == 0 && (v - corner.y) % 2 == 0 && ((u ^ v) & 3) == 0)
+                g.fillRect (u, v, 1, 1);
+    return tile;
+}
 } // namespace
 
 void drawPanelBackdrop (juce::Graphics& g, juce::Rectangle<float> rect, const ThemePalette& palette)
@@ -84,11 +114,19 @@ void drawBezel (juce::Graphics& g, juce::Rectangle<float> rect, const ThemePalet
     g.drawLine (rect.getX () + 16.0f, rect.getY () + 1.5f, rect.getRight () - 16.0f, rect.getY () + 1.5f, 1.25f);
 }
 
-void fillGrilleDots (juce::Graphics& g, juce::Rectangle<float> rect, juce::Rectangle<float> hole)
+void fillGrilleDots (juce::Graphics& g, juce::Rectangle<float> rect, juce::Rectangle<float> hole, juce::Colour colour)
 {
     const auto visible = visiblePart (g, rect);
     if (visible.isEmpty ())
         return;
+    if (isWholePixels (rect))
+    {
+        const auto corner = rect.getPosition ().toInt ();
+        fillLattice (g, grilleTile ({(corner.x % 4 + 4) % 4, (corner.y % 4 + 4) % 4}, colour), {0, 0},
+                     rect.toNearestInt ());
+        return;
+    }
+    // Off the pixel grid each square covers parts of four pixels: drawn one by one.
     juce::RectangleList<float> dots;
     for (float y = firstLatticePoint (rect.getY (), 2.0f, visible.getY () - 1.0f);
          y < rect.getBottom () && y < visible.getBottom (); y += 2.0f)
@@ -110,6 +148,7 @@ void fillGrilleDots (juce::Graphics& g, juce::Rectangle<float> rect, juce::Recta
                 dots.addWithoutMerging ({x, y, 1.0f, 1.0f});
         }
     }
+    g.setColour (colour);
     if (!dots.isEmpty ())
         g.fillRectList (dots);
 }
@@ -130,9 +169,8 @@ void drawGrillePanel (juce::Graphics& g, juce::Rectangle<float> outer, juce::Rec
         g.setGradientFill (metal);
         g.fillRect (outer);
 
-        g.setColour (juce::Colour (0x38080808));
         // The hole of the ring: the inner rect less its corners, where no dot can show.
-        fillGrilleDots (g, outer, inner.reduced (c2));
+        fillGrilleDots (g, outer, inner.reduced (c2), juce::Colour (0x38080808));
 
         g.setGradientFill (juce::ColourGradient::vertical (withAlphaByte (juce::Colours::white, 0x14), outer.getY (),
                                                            withAlphaByte (juce::Colours::black, 0x73),
@@ -240,16 +278,23 @@ void drawScanlines (juce::Graphics& g, juce::Rectangle<float> rect, float opacit
 
 void drawDotGrid (juce::Graphics& g, juce::Rectangle<float> rect, const ThemePalette& palette)
 {
-    const auto visible = visiblePart (g, rect);
-    if (visible.isEmpty ())
+    const float firstX = rect.getX () + kDotOffset;
+    const float firstY = rect.getY () + kDotOffset;
+    if (firstX >= rect.getRight () || firstY >= rect.getBottom () || visiblePart (g, rect).isEmpty ())
         return;
-    juce::Path dots;
-    for (float y = firstLatticePoint (rect.getY () + kDotOffset, kDotPitch, visible.getY () - 1.0f);
-         y < rect.getBottom () && y < visible.getBottom (); y += kDotPitch)
-        for (float x = firstLatticePoint (rect.getX () + kDotOffset, kDotPitch, visible.getX () - 1.0f);
-             x < rect.getRight () && x < visible.getRight (); x += kDotPitch)
-            dots.addEllipse (x, y, 1.0f, 1.0f);
-    g.setColour (withAlphaByte (palette.accent, 0x09));
-    g.fillPath (dots);
+    const int columns = (int)std::ceil ((rect.getRight () - firstX) / kDotPitch);
+    const int rows = (int)std::ceil ((rect.getBottom () - firstY) / kDotPitch);
+    const juce::Point<int> anchor ((int)std::floor (firstX), (int)std::floor (firstY));
+
+    // One dot at its offset within a pixel, in a tile of one pitch.
+    juce::Image tile (juce::Image::ARGB, (int)kDotPitch, (int)kDotPitch, true);
+    {
+        juce::Graphics tileGraphics (tile);
+        tileGraphics.setColour (withAlphaByte (palette.accent, 0x09));
+        tileGraphics.fillEllipse (firstX - (float)anchor.x, firstY - (float)anchor.y, 1.0f, 1.0f);
+    }
+    // Up to the far side of the last dot, which may reach one pixel past its start.
+    fillLattice (g, tile, anchor,
+                 {anchor.x, anchor.y, (columns - 1) * (int)kDotPitch + 2, (rows - 1) * (int)kDotPitch + 2});
 }
 } // namespace quillbeat

@@ -20,7 +20,7 @@ void drawChromeBar (juce::Graphics& g, juce::Rectangle<float> outer, juce::Recta
 
 // The grille's 1 px dots: every 2 px from the rect's corner where ((int) x XOR (int) y) AND 3 is 0,
 // drawn only where the clip and the region can show them.
-void fillGrilleDots (juce::Graphics& g, juce::Rectangle<float> rect, juce::Rectangle<float> hole);
+void fillGrilleDots (juce::Graphics& g, juce::Rectangle<float> rect, juce::Rectangle<float> hole, juce::Colour colour);
 
 void drawMetalWell (juce::Graphics& g, juce::Rectangle<float> rect, const ThemePalette& palette);
 void drawDisplayPanel (juce::Graphics& g, juce::Rectangle<float> rect, const ThemePalette& palette);
