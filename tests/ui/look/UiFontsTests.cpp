@@ -134,7 +134,9 @@ TEST (UiFonts, ChineseDrawsInEveryWeight)
         const auto font = makeUiFont (48.0f, weight);
         juce::Array<juce::Image> cells;
         for (const auto* text : {"羽拍令", "第 888 小节"})
-            for (auto p = juce::String::fromUTF8 (text).getCharPointer (); !p.isEmpty ();)
+        {
+            const auto string = juce::String::fromUTF8 (text);
+            for (auto p = string.getCharPointer (); !p.isEmpty ();)
             {
                 const auto c = p.getAndAdvance ();
                 if (c < 0x2e80)
@@ -148,6 +150,7 @@ TEST (UiFonts, ChineseDrawsInEveryWeight)
                     EXPECT_GT (differingPixels (cell, other, 40), 40) << "U+" << juce::String::toHexString ((int)c);
                 cells.add (cell);
             }
+        }
     }
 }
 
