@@ -32,75 +32,80 @@ float grain (int x, int y, uint32_t seed)
     return latticeValue (x, y, seed);
 }
 
-// Long horizontal streaks over fine rows and grain: brushed metal that wraps in both directions.
-juce::Image brushedMetal (int width, int height, Tint base, uint32_t seed)
+// An opaque image whose every pixel is colourAt (x, y).
+template<typename ColourAt> juce::Image eachPixel (int width, int height, ColourAt&& colourAt)
 {
     juce::Image image (juce::Image::ARGB, width, height, false);
     juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-        {
-            const float fx = (float)x, fy = (float)y;
-            const float streaks = wrappedFractalNoise (fx, fy, width, height, 128, 2, 4, seed);
-            const float rows = wrappedFractalNoise (fx, fy, width, height, 512, 1, 1, seed + 17);
-            const float mottle = wrappedFractalNoise (fx, fy, width, height, 64, 32, 3, seed + 29);
-            const float shade = 0.45f * streaks + 0.25f * rows + 0.15f * mottle + 0.15f * grain (x, y, seed + 41);
-            pixels.setPixelColour (x, y, juce::Colour (shaded (base, shade, 0.32f).getNativeARGB ()));
-        }
+            pixels.setPixelColour (x, y, colourAt (x, y));
     return image;
+}
+
+juce::Colour shadedColour (Tint base, float shade, float depth)
+{
+    return juce::Colour (shaded (base, shade, depth).getNativeARGB ());
+}
+
+// Long horizontal streaks over fine rows and grain: brushed metal that wraps in both directions.
+juce::Image brushedMetal (int width, int height, Tint base, uint32_t seed)
+{
+    return eachPixel (width, height,
+                      [=] (int x, int y)
+                      {
+                          const float fx = (float)x, fy = (float)y;
+                          const float streaks = wrappedFractalNoise (fx, fy, width, height, 128, 2, 4, seed);
+                          const float rows = wrappedFractalNoise (fx, fy, width, height, 512, 1, 1, seed + 17);
+                          const float mottle = wrappedFractalNoise (fx, fy, width, height, 64, 32, 3, seed + 29);
+                          return shadedColour (
+                              base, 0.45f * streaks + 0.25f * rows + 0.15f * mottle + 0.15f * grain (x, y, seed + 41),
+                              0.32f);
+                      });
 }
 
 // A recess: dark, mottled, with a fine even grain and no direction.
 juce::Image wellTexture (int size, Tint base, uint32_t seed)
 {
-    juce::Image image (juce::Image::ARGB, size, size, false);
-    juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x)
-        {
-            const float fx = (float)x, fy = (float)y;
-            const float mottle = wrappedFractalNoise (fx, fy, size, size, 32, 32, 4, seed);
-            const float shade = 0.6f * mottle + 0.4f * grain (x, y, seed + 7);
-            pixels.setPixelColour (x, y, juce::Colour (shaded (base, shade, 0.38f).getNativeARGB ()));
-        }
-    return image;
+    return eachPixel (size, size,
+                      [=] (int x, int y)
+                      {
+                          const float mottle = wrappedFractalNoise ((float)x, (float)y, size, size, 32, 32, 4, seed);
+                          return shadedColour (base, 0.6f * mottle + 0.4f * grain (x, y, seed + 7), 0.38f);
+                      });
 }
 
 // Cast plate: broad mottling, pitting and a few faint worn patches.
 juce::Image castPlate (int size, Tint base, uint32_t seed)
 {
-    juce::Image image (juce::Image::ARGB, size, size, false);
-    juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x)
-        {
-            const float fx = (float)x, fy = (float)y;
-            const float broad = wrappedFractalNoise (fx, fy, size, size, 128, 128, 5, seed);
-            const float worn = wrappedFractalNoise (fx, fy, size, size, 64, 64, 2, seed + 3);
-            const float pit = grain (x, y, seed + 5) > 0.985f ? -0.25f : 0.0f;
-            const float shade =
-                0.55f * broad + 0.15f * std::max (0.0f, worn - 0.6f) * 2.5f + 0.3f * grain (x, y, seed + 11) + pit;
-            pixels.setPixelColour (x, y, juce::Colour (shaded (base, shade, 0.3f).getNativeARGB ()));
-        }
-    return image;
+    return eachPixel (size, size,
+                      [=] (int x, int y)
+                      {
+                          const float fx = (float)x, fy = (float)y;
+                          const float broad = wrappedFractalNoise (fx, fy, size, size, 128, 128, 5, seed);
+                          const float worn = wrappedFractalNoise (fx, fy, size, size, 64, 64, 2, seed + 3);
+                          const float pit = grain (x, y, seed + 5) > 0.985f ? -0.25f : 0.0f;
+                          return shadedColour (base,
+                                               0.55f * broad + 0.15f * std::max (0.0f, worn - 0.6f) * 2.5f +
+                                                   0.3f * grain (x, y, seed + 11) + pit,
+                                               0.3f);
+                      });
 }
 
 // Polished chrome: bright top, darker bottom, a soft horizontal sheen that wraps across.
 juce::Image chromeStrip (int width, int height, uint32_t seed)
 {
-    juce::Image image (juce::Image::ARGB, width, height, false);
-    juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-        {
-            const float t = ((float)y + 0.5f) / (float)height;
-            const float ramp = 0.92f - 0.42f * t + 0.12f * std::exp (-std::pow ((t - 0.3f) / 0.12f, 2.0f));
-            const float sheen = wrappedFractalNoise ((float)x, (float)y, width, height, 64, 1, 3, seed);
-            const float v = 255.0f * (ramp + 0.06f * (sheen - 0.5f) + 0.03f * (grain (x, y, seed + 1) - 0.5f));
-            pixels.setPixelColour (x, y,
-                                   juce::Colour (toByte (v * 0.96f), toByte (v * 0.98f), toByte (v), (juce::uint8)255));
-        }
-    return image;
+    return eachPixel (width, height,
+                      [=] (int x, int y)
+                      {
+                          const float t = ((float)y + 0.5f) / (float)height;
+                          const float ramp =
+                              0.92f - 0.42f * t + 0.12f * std::exp (-std::pow ((t - 0.3f) / 0.12f, 2.0f));
+                          const float sheen = wrappedFractalNoise ((float)x, (float)y, width, height, 64, 1, 3, seed);
+                          const float v =
+                              255.0f * (ramp + 0.06f * (sheen - 0.5f) + 0.03f * (grain (x, y, seed + 1) - 0.5f));
+                          return juce::Colour (toByte (v * 0.96f), toByte (v * 0.98f), toByte (v), (juce::uint8)255);
+                      });
 }
 
 // The mount a call-to-action button sits in: a recessed pill with a bevelled rim on a clear ground.

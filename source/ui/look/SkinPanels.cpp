@@ -23,6 +23,17 @@ void fillVertical (juce::Graphics& g, juce::Rectangle<float> rect, juce::Colour 
         g.fillRect (rect);
 }
 
+// A recessed body: the skin's well texture when it decodes, else a gradient between two colours.
+void fillWellBody (juce::Graphics& g, juce::Rectangle<float> rect, float corner, int theme, float opacity,
+                   juce::Colour top, juce::Colour bottom)
+{
+    const auto texture = getMetalWellSkinImage (theme);
+    if (texture.isValid ())
+        drawSkinImage (g, rect, corner, texture, opacity);
+    else
+        fillVertical (g, rect, top, bottom, corner);
+}
+
 void clipToRing (juce::Graphics& g, juce::Rectangle<float> outer, juce::Rectangle<float> inner, float c, float c2)
 {
     juce::Path ring;
@@ -204,11 +215,8 @@ void drawMetalWell (juce::Graphics& g, juce::Rectangle<float> rect, const ThemeP
     g.setColour (withAlphaByte (juce::Colours::black, 0x8c));
     g.fillRoundedRectangle (rect.translated (0.0f, 1.5f), 6.0f);
 
-    const auto texture = getMetalWellSkinImage (palette.theme);
-    if (texture.isValid ())
-        drawSkinImage (g, rect, 6.0f, texture, 0.68f);
-    else
-        fillVertical (g, rect, lightenedBy (palette.well, 0.9615385f), darkenedBy (palette.well, 0.8474576f), 6.0f);
+    fillWellBody (g, rect, 6.0f, palette.theme, 0.68f, lightenedBy (palette.well, 0.9615385f),
+                  darkenedBy (palette.well, 0.8474576f));
 
     g.setColour (withAlphaByte (palette.midTone, 0xa6));
     g.drawRoundedRectangle (rect, 6.0f, 1.0f);
@@ -235,11 +243,8 @@ void drawDisplayPanel (juce::Graphics& g, juce::Rectangle<float> rect, const The
     g.setColour (withAlphaByte (juce::Colours::black, 0x80));
     g.fillRoundedRectangle (rect.translated (0.0f, 2.5f), 8.0f);
 
-    const auto texture = getMetalWellSkinImage (palette.theme);
-    if (texture.isValid ())
-        drawSkinImage (g, rect, 8.0f, texture, 0.82f);
-    else
-        fillVertical (g, rect, lightenedBy (palette.surface, 0.9259259f), darkenedBy (palette.well, 0.9259259f), 8.0f);
+    fillWellBody (g, rect, 8.0f, palette.theme, 0.82f, lightenedBy (palette.surface, 0.9259259f),
+                  darkenedBy (palette.well, 0.9259259f));
 
     g.setColour (withAlphaByte (palette.midTone, 0x8c));
     g.drawRoundedRectangle (rect, 8.0f, 1.0f);

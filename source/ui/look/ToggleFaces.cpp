@@ -25,6 +25,17 @@ juce::Colour rgbAlpha (juce::uint32 rgb, int alpha)
 {
     return withAlphaByte (juce::Colour (0xff000000u | rgb), alpha);
 }
+
+// A sound wave bulging to the right in its own units: two mirrored cubic halves from (0, 0) through
+// (width, height / 2) to (0, height).
+juce::Path soundWave (float bend, float width, float shoulder, float height)
+{
+    juce::Path wave;
+    wave.startNewSubPath (0.0f, 0.0f);
+    wave.cubicTo (bend, bend, width, shoulder, width, height / 2.0f);
+    wave.cubicTo (width, height - shoulder, bend, height - bend, 0.0f, height);
+    return wave;
+}
 } // namespace
 
 void drawCheckboxFace (juce::Graphics& g, juce::Rectangle<float> b, const ThemePalette& palette, bool on, bool isDown,
@@ -182,18 +193,12 @@ void drawSpeakerIcon (juce::Graphics& g, juce::Rectangle<float> b, bool muted, j
         return;
     }
     const juce::PathStrokeType stroke (k, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-    juce::Path small;
-    small.startNewSubPath (0.0f, 0.0f);
-    small.cubicTo (0.9f, 0.9f, 1.4f, 2.1f, 1.4f, 3.4f);
-    small.cubicTo (1.4f, 4.7f, 0.9f, 5.9f, 0.0f, 6.8f);
-    small.applyTransform (juce::AffineTransform::scale (sx, sy).translated (at (16.5f, 11.5f)));
-    g.strokePath (small, stroke);
-
-    juce::Path large;
-    large.startNewSubPath (0.0f, 0.0f);
-    large.cubicTo (1.5f, 1.5f, 2.4f, 3.5f, 2.4f, 5.7f);
-    large.cubicTo (2.4f, 7.9f, 1.5f, 9.9f, 0.0f, 11.4f);
-    large.applyTransform (juce::AffineTransform::scale (sx, sy).translated (at (18.8f, 9.2f)));
-    g.strokePath (large, stroke);
+    const auto strokeWave = [&] (juce::Path wave, float gx, float gy)
+    {
+        wave.applyTransform (juce::AffineTransform::scale (sx, sy).translated (at (gx, gy)));
+        g.strokePath (wave, stroke);
+    };
+    strokeWave (soundWave (0.9f, 1.4f, 2.1f, 6.8f), 16.5f, 11.5f);
+    strokeWave (soundWave (1.5f, 2.4f, 3.5f, 11.4f), 18.8f, 9.2f);
 }
 } // namespace quillbeat
