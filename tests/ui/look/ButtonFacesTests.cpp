@@ -110,6 +110,25 @@ TEST (ButtonFaces, DarkSpecklesDarkenTheMetal)
     EXPECT_EQ (darker, dark);
 }
 
+TEST (ButtonFaces, BrushedMetalStaysInsideItsRoundedArea)
+{
+    // A pill 40 px high: its corners are clear, speckles included.
+    const juce::Rectangle<float> pill (0, 0, 300, 40);
+    const auto image = paintImage (300, 40, [&] (juce::Graphics& g) { drawBrushedMetal (g, pill, 20.0f); });
+    juce::Path shape;
+    shape.addRoundedRectangle (pill.expanded (0.5f), 20.5f);
+    int outside = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 300; ++x)
+            if (hasInk (image.getPixelAt (x, y)) && !shape.contains ((float)x + 0.5f, (float)y + 0.5f))
+                ++outside;
+    EXPECT_EQ (outside, 0);
+    int cornerSpeckles = 0;
+    for (const auto& speckle : brushedMetalSpeckles (pill))
+        cornerSpeckles += speckle.kind == Speckle::dark && !shape.contains (speckle.position);
+    EXPECT_GT (cornerSpeckles, 0) << "the pattern does fall into the corners";
+}
+
 TEST (ButtonFaces, PressedPrimaryMovesItsFaceAndTextDown)
 {
     // R is 62 high for a 63 px button: e = 1, the face moves 0.75 px and the text round(0.75 * 63 / 62) = 1 px.
