@@ -11,7 +11,8 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     librubberband-dev libsoundtouch-dev
-    espeak-ng opus-tools xvfb xauth
+    espeak-ng flite festival festvox-us-slt-hts opus-tools xvfb xauth python3
+    pocketsphinx pocketsphinx-en-us python3-pocketsphinx
     fonts-inter fonts-wqy-microhei
 )
 

@@ -1,8 +1,8 @@
 // The cue layout analysis over a whole song, as the cue-plan job runs it whenever settings change.
+#include "speech/CueLayoutAnalysis.h"
 #include "speech/SpeechAssetLibrary.h"
 #include "speech/SpeechPackPath.h"
 #include "timeline/BarCueOverrides.h"
-#include "speech/CueLayoutAnalysis.h"
 #include "timeline/CueList.h"
 #include "timeline/ProjectTimeline.h"
 
@@ -29,6 +29,7 @@ ProjectTimeline changingSong (int bars)
     }
     for (int bar = 1, i = 0; bar <= bars; bar += 24, ++i)
         song.timeSigChanges.push_back ({bar, meters[i % 5][0], meters[i % 5][1]});
+    song.buildLookupIndex ();
     song.totalSamples = song.sampleAt (bars, 1.0) + 96000;
     return song;
 }

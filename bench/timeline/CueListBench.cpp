@@ -27,8 +27,8 @@ ProjectTimeline longSong (int bars)
         if (bar % 16 == 1)
             song.timeSigChanges.push_back ({bar, bar % 32 == 1 ? 4 : 7, bar % 32 == 1 ? 4 : 8});
     }
-    const ProjectTimeline probe (song);
-    song.totalSamples = probe.sampleAt (bars + 1, 1.0);
+    song.buildLookupIndex ();
+    song.totalSamples = song.sampleAt (bars + 1, 1.0);
     return song;
 }
 

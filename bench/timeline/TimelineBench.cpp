@@ -80,6 +80,7 @@ void integratedDownbeats (benchmark::State& state)
 {
     auto timeline = importedSong ();
     timeline.barSampleMap.clear ();
+    timeline.buildLookupIndex ();
     for (auto _ : state)
     {
         std::int64_t sum = 0;

@@ -3,7 +3,8 @@
 #include <juce_core/juce_core.h>
 
 // The process-wide in-memory log that every subsystem writes and the feedback report embeds.
-// It keeps the newest kMaxLines lines; any thread may add, the audio thread included.
+// It keeps the newest kMaxLines lines; any thread may add but the audio thread, which hands its lines
+// over through a queue (see RecordPassCapture), since adding builds text and takes the log's lock.
 namespace quillbeat
 {
 class DiagnosticLog

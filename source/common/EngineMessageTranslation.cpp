@@ -8,11 +8,21 @@ namespace quillbeat
 {
 namespace
 {
+// Where a key may stand. A key that names a failure by itself may stand anywhere in a message; a key that
+// names only a stage or a thing ("语音生成", speech generation) would also match the messages that report its
+// success, so it must be the whole message.
+enum class KeyScope
+{
+    anywhere,
+    wholeMessage
+};
+
 struct ContainsRule
 {
     const char* chineseKey;
     const char* englishKey;
     juce::String (*text) ();
+    KeyScope chineseScope = KeyScope::anywhere;
 };
 
 struct PrefixRule
@@ -28,7 +38,7 @@ const ContainsRule kLeadingRules[] = {
     {"与录制时不同", "differs from recording", textSampleRateDiffers},
     {"录制失败", "Recording failed", textRecordingFailed},
     {"语音生成失败", "Speech generation failed", textSpeechGenerationFailed},
-    {"语音生成", "generation failed", textSpeechGenerationFailed},
+    {"语音生成", "generation failed", textSpeechGenerationFailed, KeyScope::wholeMessage},
     {"清单格式无效", "manifest format is invalid", textSpeechManifestInvalid},
     {"清单为空", "manifest is empty", textManifestEmpty},
     {"未包含任何音频", "contains no audio entries", textManifestNoAudioEntries},
@@ -40,9 +50,12 @@ const ContainsRule kLeadingRules[] = {
     {"文件损坏", "corrupt or version incompatible", textSpeechPackCorrupt},
 };
 
+// These keys only name the pack: each matches only with the words that say what is wrong after it.
 constexpr const char* kVersionChineseKey = "语音资源包版本";
 constexpr const char* kVersionEnglishKey = "Speech pack version";
-constexpr const char* kReleasePackChineseKey = "发行版 speech.pak";
+constexpr const char* kVersionChineseFailure = " 不兼容";
+constexpr const char* kVersionEnglishFailure = " is unsupported";
+constexpr const char* kReleasePackChineseKey = "发行版 speech.pak 未包含";
 constexpr const char* kReleasePackEnglishKey = "Release speech.pak does not include";
 
 const PrefixRule kPrefixRules[] = {
@@ -56,16 +69,34 @@ const PrefixRule kPrefixRules[] = {
     {"语音包缺少清单或音频数据：", "Speech pack missing manifest or audio data: ", textSpeechPackMissingData},
 };
 
-// The version number written after the key, e.g. "Speech pack version 3 is unsupported".
-std::optional<int> versionAfterKey (const juce::String& message)
+bool matchesKey (const juce::String& message, const juce::String& key, bool ignoreCase, KeyScope scope)
+{
+    if (scope == KeyScope::wholeMessage)
+        return ignoreCase ? message.trim ().equalsIgnoreCase (key) : message.trim () == key;
+    return ignoreCase ? message.containsIgnoreCase (key) : message.contains (key);
+}
+
+bool matchesRule (const juce::String& message, const ContainsRule& rule)
+{
+    const auto chinese = stringOrEmpty (rule.chineseKey);
+    const auto english = stringOrEmpty (rule.englishKey);
+    return chinese.isEmpty () || english.isEmpty () || matchesKey (message, chinese, false, rule.chineseScope) ||
+           matchesKey (message, english, true, KeyScope::anywhere);
+}
+
+// The version number of an unsupported-version sentence: the key, a number, and the failure words, e.g.
+// "Speech pack version 3 is unsupported". Any other mention of the pack's version gives nothing.
+std::optional<int> unsupportedVersion (const juce::String& message)
 {
     const auto chineseKey = stringOrEmpty (kVersionChineseKey);
     int index = message.indexOf (chineseKey);
     int keyLength = chineseKey.length ();
+    auto failure = stringOrEmpty (kVersionChineseFailure);
     if (index < 0)
     {
         index = message.indexOfIgnoreCase (stringOrEmpty (kVersionEnglishKey));
         keyLength = juce::String (kVersionEnglishKey).length ();
+        failure = stringOrEmpty (kVersionEnglishFailure);
     }
     if (index < 0)
         return std::nullopt;
@@ -74,6 +105,9 @@ std::optional<int> versionAfterKey (const juce::String& message)
     const bool negative = rest.startsWithChar ('-');
     const auto digits = rest.substring (negative ? 1 : 0).initialSectionContainingOnly ("0123456789");
     if (digits.isEmpty () || digits.length () > 9)
+        return std::nullopt;
+    const auto after = rest.substring ((negative ? 1 : 0) + digits.length ());
+    if (!after.startsWithIgnoreCase (failure))
         return std::nullopt;
     return negative ? -digits.getIntValue () : digits.getIntValue ();
 }
@@ -125,13 +159,13 @@ juce::String translateEngineMessage (const juce::String& message)
         return message;
 
     for (const auto& rule : kLeadingRules)
-        if (matchEngineText (message, rule.chineseKey, rule.englishKey))
+        if (matchesRule (message, rule))
             return rule.text ();
 
     if (matchEngineText (message, kVersionChineseKey, kVersionEnglishKey))
     {
-        // Without a readable number the sentence cannot be rebuilt truthfully, so the message stays.
-        if (const auto version = versionAfterKey (message))
+        // Without a readable number and the failure words the sentence cannot be rebuilt truthfully.
+        if (const auto version = unsupportedVersion (message))
             return textSpeechPackVersionUnsupported (*version);
         return message;
     }

@@ -53,14 +53,14 @@ double rmsOf (const float* x, int length)
 }
 } // namespace
 
-juce::AudioBuffer<float> trimSilenceEdges (const juce::AudioBuffer<float>& clip, float fraction)
+SoundSpan findSoundSpan (const juce::AudioBuffer<float>& clip, float fraction)
 {
     if (!hasAudio (clip))
-        return clip;
+        return {};
 
     const auto peak = firstChannelPeak (clip);
     if (peak <= kSilentPeak)
-        return clip;
+        return {};
 
     const auto threshold = peak * fraction;
     const auto* x = clip.getReadPointer (0);
@@ -71,8 +71,13 @@ juce::AudioBuffer<float> trimSilenceEdges (const juce::AudioBuffer<float>& clip,
     int end = n;
     while (end > start && !(std::abs (x[end - 1]) > threshold))
         --end;
+    return start < end ? SoundSpan{start, end} : SoundSpan{};
+}
 
-    return start < end ? firstChannelRange (clip, start, end - start) : clip;
+juce::AudioBuffer<float> trimSilenceEdges (const juce::AudioBuffer<float>& clip, float fraction)
+{
+    const auto span = findSoundSpan (clip, fraction);
+    return span.start < span.end ? firstChannelRange (clip, span.start, span.end - span.start) : clip;
 }
 
 juce::AudioBuffer<float> trimTailAfterLastLoud (const juce::AudioBuffer<float>& clip, float fraction, double holdMs,

@@ -17,6 +17,15 @@ inline constexpr double kEdgeFadeInMs = 4.0;
 inline constexpr double kEdgeFadeOutMs = 8.0;
 inline constexpr double kCompositePartFadeOutMs = 7.0;
 
+// The samples from the first to the last one above fraction of the peak: [start, end). Empty (0, 0) for an
+// empty or silent clip.
+struct SoundSpan
+{
+    int start = 0;
+    int end = 0;
+};
+SoundSpan findSoundSpan (const juce::AudioBuffer<float>& clip, float fraction);
+
 // Cuts leading and trailing samples at or below fraction of the peak; a silent clip stays as it is.
 juce::AudioBuffer<float> trimSilenceEdges (const juce::AudioBuffer<float>& clip, float fraction);
 

@@ -1,12 +1,13 @@
 #include "speech/CueTrackRenderer.h"
 
 #include "common/UiTexts.h"
+#include "speech/AutoRateStep.h"
 #include "speech/CancelCheck.h"
 #include "speech/ClipShaping.h"
 #include "speech/CueClipAssembly.h"
-#include "speech/AutoRateStep.h"
 #include "speech/CueLengthMeasure.h"
 #include "speech/CueWavWriter.h"
+#include "speech/StretchedCueLevel.h"
 #include "timeline/CueLayoutSolver.h"
 #include "timeline/CueStretchRatios.h"
 #include "timeline/RateGrid.h"
@@ -241,6 +242,7 @@ bool placeSolvedInterval (juce::AudioBuffer<float>& barBuffer, const ProjectTime
     auto stretched = stretcher.stretch (prepared.clip, clipLength / static_cast<double> (length));
     if (stretched.getNumSamples () != length)
         stretched = fitToLength (stretched, static_cast<int> (length));
+    restoreStretchedLevel (stretched, activeRms (prepared.clip, timeline.sampleRate), timeline.sampleRate);
     applyFadeIn (stretched, timeline.sampleRate, kCueFadeInMs);
     applyFadeOut (stretched, timeline.sampleRate, kCueFadeOutMs);
 
@@ -274,7 +276,8 @@ bool placeSolvedInterval (juce::AudioBuffer<float>& barBuffer, const ProjectTime
 
     if (placed != length)
     {
-        if (error.isEmpty ())
+        // The writer stops at a cancel without a message, and a cancel has none.
+        if (error.isEmpty () && !isCancelled (options.shouldCancel))
             error = "Rendered cue was truncated during mixing";
         return false;
     }

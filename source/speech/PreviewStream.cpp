@@ -1,5 +1,7 @@
 #include "speech/PreviewStream.h"
 
+#include "common/DiagnosticLog.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -34,7 +36,10 @@ juce::int64 overlapWithFile (juce::int64 position, juce::int32 count, juce::int6
 }
 } // namespace
 
-PreviewStreamSource::PreviewStreamSource () : juce::Thread ("QuillbeatPreviewStream")
+PreviewStreamSource::PreviewStreamSource () : PreviewStreamSource (StreamReaderFactory{}) {}
+
+PreviewStreamSource::PreviewStreamSource (StreamReaderFactory readerFactory)
+    : juce::Thread ("QuillbeatPreviewStream"), openReader (std::move (readerFactory))
 {
     for (auto& slot : slots)
         slot.buffer.clear ();
@@ -225,10 +230,24 @@ void PreviewStreamSource::run ()
 {
     while (!threadShouldExit ())
     {
-        const bool handledRequest = reopenIfChanged ();
+        bool handledRequest = false;
         bool filled = false;
-        if (reader != nullptr && !threadShouldExit ())
-            filled = fillWantedBlocks ();
+        try
+        {
+            handledRequest = reopenIfChanged ();
+            if (reader != nullptr && !threadShouldExit ())
+                filled = fillWantedBlocks ();
+        }
+        catch (const std::exception& failure)
+        {
+            dropSourceAfterFailure (failure.what ());
+            handledRequest = true;
+        }
+        catch (...)
+        {
+            dropSourceAfterFailure ("unknown exception");
+            handledRequest = true;
+        }
         if (!filled && !handledRequest)
             wait (kIdleWaitMs);
     }
@@ -269,6 +288,28 @@ bool PreviewStreamSource::reopenIfChanged ()
     return true;
 }
 
+// The request being served counts as handled, so that nobody waits for it, and the stream plays silence.
+// A newer request stays pending and is opened on the next turn.
+void PreviewStreamSource::dropSourceAfterFailure (const char* reason)
+{
+    const auto gen = activeGeneration.load (std::memory_order_relaxed);
+    lengthInSamples.store (0, std::memory_order_release);
+    sampleRate.store (0.0, std::memory_order_release);
+    releaseAllSlots ();
+    reader.reset ();
+    openedGeneration.store (gen, std::memory_order_release);
+    openedEvent.signal ();
+    dataEvent.signal ();
+    try
+    {
+        DiagnosticLog::instance ().add ("stream stopped reading its file: " + juce::String (reason), "preview");
+    }
+    catch (...)
+    {
+        // Out of memory again: the line is lost, the stream goes on.
+    }
+}
+
 void PreviewStreamSource::openSource (const juce::String& path, double rate)
 {
     if (path.isEmpty () || !juce::File::isAbsolutePath (path))
@@ -277,7 +318,10 @@ void PreviewStreamSource::openSource (const juce::String& path, double rate)
     if (!file.existsAsFile ())
         return;
 
-    reader.reset (formatManager.createReaderFor (file));
+    if (openReader)
+        reader = openReader (file);
+    else
+        reader.reset (formatManager.createReaderFor (file));
     if (reader != nullptr && (reader->lengthInSamples < 1 || reader->numChannels == 0 || reader->sampleRate <= 0))
         reader.reset ();
     if (reader == nullptr)

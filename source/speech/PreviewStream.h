@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 // Streams a rendered cue track from disk to the audio thread: a background thread reads the
@@ -40,10 +41,14 @@ struct PreviewSnapshot
     double sampleRate = 0.0;
 };
 
+// Opens the file to stream on the reader thread; the default reads every format the framework knows.
+using StreamReaderFactory = std::function<std::unique_ptr<juce::AudioFormatReader> (const juce::File&)>;
+
 class PreviewStreamSource : public juce::Thread
 {
 public:
     PreviewStreamSource ();
+    explicit PreviewStreamSource (StreamReaderFactory readerFactory);
     ~PreviewStreamSource () override;
 
     // Caller side (message thread, processor jobs).
@@ -64,6 +69,8 @@ public:
     juce::int32 readStreamWaiting (const PreviewSnapshot& snapshot, juce::int64 position, float* dest,
                                    juce::int32 count);
 
+    // Anything thrown while opening or reading stops streaming that file, never the thread or the host:
+    // the stream is left without a source and the reason goes to the diagnostic log.
     void run () override;
 
     static constexpr int kCloseBudgetMs = 500;
@@ -76,6 +83,7 @@ private:
     void releaseUnwantedSlots (const std::array<juce::int64, kStreamSlotCount>& wanted, int wantedCount);
     bool fillSlot (StreamSlot& slot, juce::int64 block);
     void releaseAllSlots ();
+    void dropSourceAfterFailure (const char* reason);
     bool copyFromReadySlot (juce::int32 gen, juce::int64 block, int offset, float* dest, int count);
     bool isCurrent (const PreviewSnapshot& snapshot) const;
     juce::int64 blockOf (juce::int64 position, juce::int64 blockCount) const;
@@ -97,6 +105,7 @@ private:
     juce::WaitableEvent dataEvent;
 
     // Reader thread only.
+    StreamReaderFactory openReader;
     juce::AudioFormatManager formatManager;
     std::unique_ptr<juce::AudioFormatReader> reader;
 

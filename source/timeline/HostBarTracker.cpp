@@ -254,6 +254,8 @@ bool shouldPlayAtHostPosition (HostKind kind, const HostPosition& position, juce
                                const ProjectTimeline* timeline, double sampleRate)
 {
     const bool needsBarOne = isValid (timeline) && sampleRate > 0 && isNearProjectStart (position);
+    // Without a current index the downbeat lookup would build one, allocating on the audio thread.
+    jassert (!needsBarOne || timeline->hasCurrentLookupIndex ());
     const auto barOne = needsBarOne ? barOneDownbeatSample (*timeline) : 0;
     return shouldPlayAtHostPosition (kind, position, hostSample, timeline, sampleRate, barOne);
 }

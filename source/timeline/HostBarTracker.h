@@ -55,13 +55,14 @@ std::optional<juce::int32> resolveBarNumber (HostKind kind, const HostPosition& 
 // The play head lies in the first bar, less than 12 % of a beat past its start.
 bool isNearProjectStart (const HostPosition& position);
 
-// ProjectTimeline::sampleAt takes the timeline's lookup lock, so the audio thread should use the
-// overload below with bar 1's downbeat computed when the timeline was published.
+// Whether the cue track may play at the host's position. The timeline's lookup index must be current
+// (every producer builds it, see ProjectTimeline): bar 1's downbeat is then found without a lock or an
+// allocation.
 bool shouldPlayAtHostPosition (HostKind kind, const HostPosition& position, juce::int64 hostSample,
                                const ProjectTimeline* timeline, double sampleRate);
+// The same with bar 1's downbeat computed when the timeline was published.
 bool shouldPlayAtHostPosition (HostKind kind, const HostPosition& position, juce::int64 hostSample,
                                const ProjectTimeline* timeline, double sampleRate, juce::int64 barOneSample);
 
-// Bar 1's downbeat, for the lock-free overload; call it off the audio thread.
 juce::int64 barOneDownbeatSample (const ProjectTimeline& timeline);
 } // namespace quillbeat

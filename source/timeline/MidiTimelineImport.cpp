@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <new>
 
 namespace quillbeat
 {
@@ -18,6 +20,7 @@ const char* const kEventLimitText = "resource_limit: MIDI event limit exceeded";
 const char* const kTickRangeText = "resource_limit: MIDI tick range exceeded";
 const char* const kBarLimitText = "resource_limit: MIDI bar limit exceeded";
 const char* const kFileSizeLimitText = "resource_limit: MIDI file size limit exceeded";
+const char* const kOutOfMemoryText = "resource_limit: out of memory while reading the MIDI file";
 
 constexpr int kMetaMarker = 0x06;
 constexpr int kMetaTempo = 0x51;
@@ -405,6 +408,7 @@ void parseReadFile (MidiImportResult& out, const juce::MidiFile& file, double sa
 
     if (!isTimelineValid (timeline))
         return fail (out, textImportedTimelineInvalid ());
+    timeline.buildLookupIndex ();
     out.timeline = std::move (timeline);
 }
 } // namespace
@@ -489,10 +493,19 @@ void importMidiTimeline (MidiImportResult& out, const juce::File& file, double p
             return fail (out, textCannotReadMIDIFile ());
         parseMidiTimeline (out, stream, projectSampleRate);
     }
+    // The import is a job of its own: nothing it throws may end the caller's thread, and each kind of
+    // failure keeps a message of its own.
+    catch (const std::bad_alloc&)
+    {
+        fail (out, kOutOfMemoryText);
+    }
+    catch (const std::exception& failure)
+    {
+        fail (out, textCannotReadMIDIFile () + ": " + juce::String (failure.what ()));
+    }
     catch (...)
     {
-        // Out of memory is the only thing the reader can throw; it must not cross into the caller's job.
-        fail (out, textCannotReadMIDIFile ());
+        fail (out, textCannotReadMIDIFile () + ": unknown exception");
     }
 }
 

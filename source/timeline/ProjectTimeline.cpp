@@ -18,9 +18,6 @@ constexpr double kMarkedTempoJumpBpm = 8.0;
 constexpr double kPriorTempoBeatTolerance = 0.001;
 // Rounded sample values stay far enough from the int64 range that sums of two cannot overflow.
 constexpr std::int64_t kSampleClamp = std::int64_t (1) << 62;
-// Lists up to this many entries are compared whole when checking whether a built index still fits.
-constexpr size_t kFullyCheckedEntries = 256;
-
 std::int64_t roundSamples (double value)
 {
     if (std::isnan (value))
@@ -61,43 +58,11 @@ template<typename List> IndexRange sameBarRange (const List& list, int bar)
     return {static_cast<size_t> (lower - list.begin ()), static_cast<size_t> (upper - list.begin ())};
 }
 
-bool sameTempo (const TempoChange& a, const TempoChange& b)
-{
-    return a.bar == b.bar && a.beatInBar == b.beatInBar && a.bpm == b.bpm && a.announceBpm == b.announceBpm;
-}
-
-bool sameMeter (const TimeSigChange& a, const TimeSigChange& b)
-{
-    return a.bar == b.bar && a.num == b.num && a.den == b.den;
-}
-
-bool sameAnchor (const BarAnchor& a, const BarAnchor& b)
-{
-    return a.bar == b.bar && a.sample == b.sample;
-}
-
-template<typename List, typename Same>
-bool listUnchanged (const List& now, const List& seen, const void* seenData, Same same)
-{
-    if (now.size () != seen.size () || static_cast<const void*> (now.data ()) != seenData)
-        return false;
-    if (now.size () <= kFullyCheckedEntries)
-        return std::equal (now.begin (), now.end (), seen.begin (), same);
-    const size_t probes[] = {0, now.size () / 4, now.size () / 2, (now.size () * 3) / 4, now.size () - 1};
-    return std::all_of (std::begin (probes), std::end (probes), [&] (size_t i) { return same (now[i], seen[i]); });
-}
 } // namespace
 
 // What the queries would otherwise scan for on every call.
 struct TimelineLookupIndex
 {
-    std::vector<TempoChange> tempoSeen;
-    std::vector<TimeSigChange> metersSeen;
-    std::vector<BarAnchor> anchorsSeen;
-    const void* tempoData = nullptr;
-    const void* metersData = nullptr;
-    const void* anchorsData = nullptr;
-
     bool tempoSorted = false;
     bool metersSorted = false;
     bool anchorsSorted = false;
@@ -106,12 +71,13 @@ struct TimelineLookupIndex
     std::vector<std::int64_t> segmentBars;     // bars where tempo integration starts a new segment
     std::vector<double> segmentStartSeconds;   // seconds from the first bar to each segment bar
     std::vector<double> segmentBarSeconds;     // length of one bar of each segment
+};
 
-    bool matches (const ProjectTimeline& t) const
+struct TimelineLookups
+{
+    static const TimelineLookupIndex* current (const ProjectTimeline& t) noexcept
     {
-        return listUnchanged (t.tempoChanges, tempoSeen, tempoData, sameTempo) &&
-               listUnchanged (t.timeSigChanges, metersSeen, metersData, sameMeter) &&
-               listUnchanged (t.barSampleMap, anchorsSeen, anchorsData, sameAnchor);
+        return t.hasCurrentLookupIndex () ? t.lookupIndex.get () : nullptr;
     }
 };
 
@@ -270,15 +236,9 @@ std::vector<std::int64_t> segmentBarsOf (const ProjectTimeline& t, int first)
     return bars;
 }
 
-std::shared_ptr<const TimelineLookupIndex> buildIndex (const ProjectTimeline& t)
+std::unique_ptr<TimelineLookupIndex> makeIndex (const ProjectTimeline& t)
 {
-    auto index = std::make_shared<TimelineLookupIndex> ();
-    index->tempoSeen = t.tempoChanges;
-    index->metersSeen = t.timeSigChanges;
-    index->anchorsSeen = t.barSampleMap;
-    index->tempoData = t.tempoChanges.data ();
-    index->metersData = t.timeSigChanges.data ();
-    index->anchorsData = t.barSampleMap.data ();
+    auto index = std::make_unique<TimelineLookupIndex> ();
     index->tempoSorted = barsAscending (t.tempoChanges);
     index->metersSorted = barsAscending (t.timeSigChanges);
     index->anchorsSorted = barsAscending (t.barSampleMap);
@@ -302,6 +262,28 @@ std::shared_ptr<const TimelineLookupIndex> buildIndex (const ProjectTimeline& t)
     }
     return index;
 }
+
+// The timeline's own index when it is current, else one built for this query alone.
+class LookupRef
+{
+public:
+    explicit LookupRef (const ProjectTimeline& t) : index (TimelineLookups::current (t))
+    {
+        if (index == nullptr)
+        {
+            owned = makeIndex (t);
+            index = owned.get ();
+        }
+    }
+
+    const TimelineLookupIndex* get () const noexcept { return index; }
+    const TimelineLookupIndex& operator* () const noexcept { return *index; }
+    const TimelineLookupIndex* operator->() const noexcept { return index; }
+
+private:
+    const TimelineLookupIndex* index;
+    std::unique_ptr<TimelineLookupIndex> owned;
+};
 
 struct AnchorHit
 {
@@ -387,22 +369,15 @@ ProjectTimeline::ProjectTimeline (const ProjectTimeline& other)
     : sampleRate (other.sampleRate), totalSamples (other.totalSamples), analysisStartSample (other.analysisStartSample),
       analysisStartBar (other.analysisStartBar), totalBars (other.totalBars), tempoChanges (other.tempoChanges),
       timeSigChanges (other.timeSigChanges), barSampleMap (other.barSampleMap), beatMaps (other.beatMaps),
-      barWindows (other.barWindows)
+      barWindows (other.barWindows), lookupIndex (other.lookupIndex)
 {
 }
 
 ProjectTimeline::ProjectTimeline (ProjectTimeline&& other) noexcept
     : sampleRate (other.sampleRate), totalSamples (other.totalSamples), analysisStartSample (other.analysisStartSample),
-      analysisStartBar (other.analysisStartBar), totalBars (other.totalBars),
-      tempoChanges (std::move (other.tempoChanges)), timeSigChanges (std::move (other.timeSigChanges)),
-      barSampleMap (std::move (other.barSampleMap)), beatMaps (std::move (other.beatMaps)),
-      barWindows (std::move (other.barWindows))
+      analysisStartBar (other.analysisStartBar), totalBars (other.totalBars)
 {
-    other.tempoChanges.clear ();
-    other.timeSigChanges.clear ();
-    other.barSampleMap.clear ();
-    other.beatMaps.clear ();
-    other.barWindows.clear ();
+    takeListsFrom (other);
 }
 
 ProjectTimeline& ProjectTimeline::operator= (const ProjectTimeline& other)
@@ -424,34 +399,45 @@ ProjectTimeline& ProjectTimeline::operator= (ProjectTimeline&& other) noexcept
     analysisStartSample = other.analysisStartSample;
     analysisStartBar = other.analysisStartBar;
     totalBars = other.totalBars;
-    tempoChanges = std::move (other.tempoChanges);
-    timeSigChanges = std::move (other.timeSigChanges);
-    barSampleMap = std::move (other.barSampleMap);
-    beatMaps = std::move (other.beatMaps);
-    barWindows = std::move (other.barWindows);
-    other.tempoChanges.clear ();
-    other.timeSigChanges.clear ();
-    other.barSampleMap.clear ();
-    other.beatMaps.clear ();
-    other.barWindows.clear ();
-    {
-        const std::lock_guard<std::mutex> guard (cache.lock);
-        cache.index.reset ();
-    }
+    takeListsFrom (other);
     return *this;
 }
 
-std::shared_ptr<const TimelineLookupIndex> ProjectTimeline::lookups () const
+// The lists, their edit marks and the index that goes with them move together; the source is left empty.
+void ProjectTimeline::takeListsFrom (ProjectTimeline& other) noexcept
 {
-    const std::lock_guard<std::mutex> guard (cache.lock);
-    if (cache.index == nullptr || !cache.index->matches (*this))
-        cache.index = buildIndex (*this);
-    return cache.index;
+    const auto take = [] (auto& to, auto& from)
+    {
+        to.items = std::move (from.items);
+        to.edited = from.edited;
+        from.items.clear ();
+        from.edited = true;
+    };
+    take (tempoChanges, other.tempoChanges);
+    take (timeSigChanges, other.timeSigChanges);
+    take (barSampleMap, other.barSampleMap);
+    beatMaps = std::move (other.beatMaps);
+    barWindows = std::move (other.barWindows);
+    other.beatMaps.clear ();
+    other.barWindows.clear ();
+    lookupIndex = std::move (other.lookupIndex);
+    other.lookupIndex.reset ();
+}
+
+void ProjectTimeline::buildLookupIndex ()
+{
+    lookupIndex = makeIndex (*this);
+    tempoChanges.edited = timeSigChanges.edited = barSampleMap.edited = false;
+}
+
+bool ProjectTimeline::hasCurrentLookupIndex () const noexcept
+{
+    return lookupIndex != nullptr && !tempoChanges.edited && !timeSigChanges.edited && !barSampleMap.edited;
 }
 
 Meter ProjectTimeline::meterAtBar (int bar) const
 {
-    return meterAt (*this, lookups ().get (), bar);
+    return meterAt (*this, LookupRef (*this).get (), bar);
 }
 
 int ProjectTimeline::firstTimelineBar () const
@@ -461,17 +447,17 @@ int ProjectTimeline::firstTimelineBar () const
 
 double ProjectTimeline::secondsBetweenBeats (int bar, double fromBeat, double toBeat) const
 {
-    return secondsBetween (*this, lookups ().get (), bar, fromBeat, toBeat);
+    return secondsBetween (*this, LookupRef (*this).get (), bar, fromBeat, toBeat);
 }
 
 std::vector<TempoPoint> ProjectTimeline::tempoPointsInBar (int bar, double fromBeat, double toBeat) const
 {
-    return tempoPoints (*this, lookups ().get (), bar, fromBeat, toBeat);
+    return tempoPoints (*this, LookupRef (*this).get (), bar, fromBeat, toBeat);
 }
 
 double ProjectTimeline::secondsFromTimelineStart (int bar, double beat) const
 {
-    const auto index = lookups ();
+    const LookupRef index (*this);
     if (bar < index->firstBar)
         return 0.0;
     return secondsToBar (*this, *index, bar) + secondsBetween (*this, index.get (), bar, 1.0, atLeastDownbeat (beat));
@@ -483,7 +469,7 @@ std::int64_t ProjectTimeline::sampleAt (int bar, double beat) const
     if (const auto map = beatMaps.find (bar); map != beatMaps.end () && !map->second.empty ())
         return interpolateBeatMap (map->second, beat);
 
-    const auto index = lookups ();
+    const LookupRef index (*this);
     const auto anchor = findAnchor (*this, *index, bar);
     if (anchor.found && anchor.sample >= 0)
     {
@@ -500,7 +486,8 @@ std::int64_t ProjectTimeline::sampleAt (int bar, double beat) const
 
 double ProjectTimeline::tempoAtBarStart (int bar) const
 {
-    return scanTempo (*this, lookups ().get (), bar, [] (double beat) { return beat <= 1.0 + kDownbeatTolerance; });
+    return scanTempo (*this, LookupRef (*this).get (), bar,
+                      [] (double beat) { return beat <= 1.0 + kDownbeatTolerance; });
 }
 
 std::int64_t ProjectTimeline::firstTempoChangeSample (int bar) const
@@ -510,7 +497,7 @@ std::int64_t ProjectTimeline::firstTempoChangeSample (int bar) const
     const auto start = sampleAt (bar, 1.0);
     auto end = bar < totalBars ? sampleAt (bar + 1, 1.0) : totalSamples;
 
-    const auto index = lookups ();
+    const LookupRef index (*this);
     const auto& list = tempoChanges;
     const IndexRange range = index->tempoSorted ? sameBarRange (list, bar) : IndexRange{0, list.size ()};
     for (size_t i = range.begin; i < range.end; ++i)
@@ -546,7 +533,7 @@ BarTimeInfo ProjectTimeline::barTimeInfo (int bar) const
         return info;
     }
 
-    const auto index = lookups ();
+    const LookupRef index (*this);
     const auto anchor = findAnchor (*this, *index, bar);
     if (anchor.found && anchor.sample >= 0)
     {

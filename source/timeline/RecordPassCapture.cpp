@@ -66,9 +66,38 @@ juce::int32 eventBar (RecordPassCapture& capture, const Position& position)
     return isDeferredKind (capture) ? 0 : currentBarNumber (capture, position);
 }
 
-juce::String engineName (const RecordPassCapture& capture)
+// Appends without ever growing the list: past its reserved room the event is dropped and counted.
+template<typename List, typename Event> bool appendReserved (RecordPassCapture& capture, List& list, const Event& event)
 {
-    return juce::String (recordEngineName (capture.hostKind));
+    if (list.size () >= list.capacity ())
+    {
+        ++capture.droppedEvents;
+        return false;
+    }
+    list.push_back (event);
+    return true;
+}
+
+void reserveLists (RecordPassCapture& capture)
+{
+    capture.barEvents.reserve (kCapturedBarCapacity);
+    capture.boundaries.reserve (kCapturedBarCapacity);
+    capture.tempoEvents.reserve (kCapturedChangeCapacity);
+    capture.meterEvents.reserve (kCapturedChangeCapacity);
+}
+
+void queueLogLine (RecordPassCapture& capture, RecordPassLogEntry::Kind kind, juce::int64 sample, double rate)
+{
+    RecordPassLogEntry entry;
+    entry.kind = kind;
+    entry.hostKind = capture.hostKind;
+    entry.sample = sample;
+    entry.sampleRate = rate;
+    entry.boundaries = static_cast<juce::int32> (capture.boundaries.size ());
+    entry.barEvents = static_cast<juce::int32> (capture.barEvents.size ());
+    entry.polls = capture.pollCount;
+    entry.droppedEvents = capture.droppedEvents;
+    capture.logQueue.push (entry);
 }
 
 void collectBoundary (RecordPassCapture& capture, const Position& position, juce::int64 eventSample)
@@ -87,11 +116,12 @@ void collectBoundary (RecordPassCapture& capture, const Position& position, juce
         p - last < barQuarters - kBoundarySlackQuarters)
         return;
 
-    capture.boundaries.push_back (makeBoundary (position, eventSample, capture.tempo, capture.num, capture.den));
+    const auto kept = appendReserved (capture, capture.boundaries,
+                                      makeBoundary (position, eventSample, capture.tempo, capture.num, capture.den));
     capture.lastBoundaryPpq = p;
 
     const auto count = capture.boundaries.size ();
-    if (count >= 2)
+    if (kept && count >= 2)
     {
         auto& previous = capture.boundaries[count - 2];
         const auto span = capture.boundaries[count - 1].barStartPpq - previous.barStartPpq;
@@ -150,6 +180,11 @@ void poll (RecordPassCapture& capture, const Position& position, double rate, bo
 }
 } // namespace
 
+RecordPassCapture::RecordPassCapture ()
+{
+    reserveLists (*this);
+}
+
 double highResolutionMillisecondClock ()
 {
     return juce::Time::getMillisecondCounterHiRes ();
@@ -193,11 +228,40 @@ void resetRecordPassCapture (RecordPassCapture& capture)
     capture.tempo = 120.0;
     capture.num = 4;
     capture.den = 4;
+    capture.droppedEvents = 0;
     capture.barEvents.clear ();
     capture.boundaries.clear ();
     capture.tempoEvents.clear ();
     capture.meterEvents.clear ();
+    reserveLists (capture);
     capture.barTracker.reset ();
+}
+
+juce::String formatRecordPassLogLine (const RecordPassLogEntry& entry)
+{
+    const juce::String engine (recordEngineName (entry.hostKind));
+    if (entry.kind == RecordPassLogEntry::Kind::passStart)
+        return "pass start engine=" + engine + " sample=" + juce::String (entry.sample) + " bar=" + "1" +
+               " rate=" + juce::String (entry.sampleRate, 1);
+
+    auto line = "pass end engine=" + engine + " boundaries=" + juce::String (entry.boundaries) +
+                " events=" + juce::String (entry.barEvents) + " maxSample=" + juce::String (entry.sample) +
+                " polls=" + juce::String (entry.polls);
+    if (entry.droppedEvents > 0)
+        line << " dropped=" << entry.droppedEvents;
+    return line;
+}
+
+int flushRecordPassLog (RecordPassCapture& capture)
+{
+    int count = 0;
+    RecordPassLogEntry entry;
+    while (capture.logQueue.pop (entry))
+    {
+        DiagnosticLog::instance ().add (formatRecordPassLogLine (entry), kLogCategory);
+        ++count;
+    }
+    return count;
 }
 
 void captureHostPosition (RecordPassCapture& capture, const Position& position, double sampleRate, bool collect)
@@ -312,6 +376,7 @@ void beginRecordPass (RecordPassCapture& capture, juce::int64 startSample, const
     capture.lastLoggedTempo = 0.0;
     capture.tempo = 120.0;
     capture.num = capture.den = 4;
+    capture.droppedEvents = 0;
     capture.barEvents.clear ();
     capture.boundaries.clear ();
     capture.tempoEvents.clear ();
@@ -337,7 +402,7 @@ void beginRecordPass (RecordPassCapture& capture, juce::int64 startSample, const
     {
         auto first = makeBoundary (position, capture.startSample, capture.tempo, capture.num, capture.den);
         first.barStartPpq = std::max (0.0, first.barStartPpq);
-        capture.boundaries.push_back (first);
+        appendReserved (capture, capture.boundaries, first);
         capture.lastBoundaryPpq = first.barStartPpq;
     }
     else
@@ -349,10 +414,7 @@ void beginRecordPass (RecordPassCapture& capture, juce::int64 startSample, const
     recordTempoEvent (capture, position, capture.startSample);
     recordMeterEvent (capture, position, capture.startSample);
 
-    DiagnosticLog::instance ().add ("pass start engine=" + engineName (capture) +
-                                        " sample=" + juce::String (capture.startSample) + " bar=" + "1" +
-                                        " rate=" + juce::String (sampleRate, 1),
-                                    kLogCategory);
+    queueLogLine (capture, RecordPassLogEntry::Kind::passStart, capture.startSample, sampleRate);
 }
 
 void sealRecordPassBoundaries (RecordPassCapture& capture, double sampleRate)
@@ -362,11 +424,13 @@ void sealRecordPassBoundaries (RecordPassCapture& capture, double sampleRate)
     if (isDeferredKind (capture))
     {
         if (capture.boundaries.empty ())
-            capture.boundaries.push_back ({capture.startSample, 0.0, 0.0, capture.tempo, capture.num, capture.den});
+            appendReserved (capture, capture.boundaries,
+                            RecordedBoundary{capture.startSample, 0.0, 0.0, capture.tempo, capture.num, capture.den});
     }
     else if (capture.barEvents.empty ())
     {
-        capture.barEvents.push_back ({capture.startSample, 1, capture.tempo, capture.num, capture.den, 0.0});
+        appendReserved (capture, capture.barEvents,
+                        RecordedBarEvent{capture.startSample, 1, capture.tempo, capture.num, capture.den, 0.0});
     }
 
     if (!isKnownKind (capture) || rate <= 0.0 || capture.startMs == 0)
@@ -393,12 +457,7 @@ void endRecordPass (RecordPassCapture& capture, double sampleRate)
     capture.active = false;
     capture.finished = true;
 
-    DiagnosticLog::instance ().add ("pass end engine=" + engineName (capture) +
-                                        " boundaries=" + juce::String (static_cast<int> (capture.boundaries.size ())) +
-                                        " events=" + juce::String (static_cast<int> (capture.barEvents.size ())) +
-                                        " maxSample=" + juce::String (capture.maxSample) +
-                                        " polls=" + juce::String (capture.pollCount),
-                                    kLogCategory);
+    queueLogLine (capture, RecordPassLogEntry::Kind::passEnd, capture.maxSample, sampleRate);
 }
 
 RecordedBoundary makeBoundary (const Position& position, juce::int64 sample, double fallbackTempo, juce::int32 num,
@@ -431,7 +490,7 @@ void appendBarEvent (RecordPassCapture& capture, const Position& position, juce:
         event.den = sig->denominator;
     }
     event.barStartPpq = position.getPpqPositionOfLastBarStart ().orFallback (0.0);
-    capture.barEvents.push_back (event);
+    appendReserved (capture, capture.barEvents, event);
 }
 
 void recordTempoEvent (RecordPassCapture& capture, const Position& position, juce::int64 sample)
@@ -450,7 +509,8 @@ void recordTempoEvent (RecordPassCapture& capture, const Position& position, juc
 
     capture.tempoSeen = true;
     capture.lastLoggedTempo = *bpm;
-    capture.tempoEvents.push_back ({sample, bar, *bpm, position.getPpqPosition ().orFallback (0.0)});
+    appendReserved (capture, capture.tempoEvents,
+                    RecordedTempoEvent{sample, bar, *bpm, position.getPpqPosition ().orFallback (0.0)});
 }
 
 void recordMeterEvent (RecordPassCapture& capture, const Position& position, juce::int64 sample)
@@ -469,7 +529,8 @@ void recordMeterEvent (RecordPassCapture& capture, const Position& position, juc
         capture.meterEvents.back ().den == den)
         return;
 
-    capture.meterEvents.push_back ({sample, bar, num, den, position.getPpqPosition ().orFallback (0.0)});
+    appendReserved (capture, capture.meterEvents,
+                    RecordedMeterEvent{sample, bar, num, den, position.getPpqPosition ().orFallback (0.0)});
 
     if (capture.boundaries.empty ())
         return;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "common/SingleWriterQueue.h"
 #include "timeline/HostBarTracker.h"
 #include "timeline/HostKinds.h"
+#include "timeline/RecordedTimeline.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
@@ -10,7 +12,9 @@
 #include <vector>
 
 // The per-pass state of a recording pass: what the host's play head said, block by block, while the song
-// played once. The processor owns one; the audio callback feeds it, the message thread finishes it.
+// played once. The processor owns one; the audio callback feeds it, the message thread finishes it. The
+// audio-thread steps neither allocate nor lock: the lists are reserved up front and events past their
+// capacity are dropped and counted, and log lines wait in a queue until the message thread writes them.
 namespace quillbeat
 {
 // One counted bar of a Logic pass (host samples, quarter-note positions).
@@ -52,12 +56,40 @@ struct RecordedMeterEvent
     double ppqPosition = 0.0;
 };
 
+// What the audio thread hands over for one "record" log line; the text is built where it is logged.
+struct RecordPassLogEntry
+{
+    enum class Kind : juce::uint8
+    {
+        passStart,
+        passEnd
+    };
+
+    Kind kind = Kind::passStart;
+    HostKind hostKind = hostKindGeneric;
+    juce::int64 sample = 0; // start: the start sample; end: the furthest sample
+    double sampleRate = 0.0;
+    juce::int32 boundaries = 0;
+    juce::int32 barEvents = 0;
+    juce::int32 polls = 0;
+    juce::int32 droppedEvents = 0;
+};
+
+// Room reserved in each event list: as many bars as a recorded timeline may hold, and as many tempo or
+// meter changes as a pass of that length plausibly reports.
+constexpr size_t kCapturedBarCapacity = static_cast<size_t> (kMaxRestoredBars);
+constexpr size_t kCapturedChangeCapacity = 16384;
+constexpr int kCaptureLogCapacity = 16;
+
 // Milliseconds of a monotonic counter; replaceable so that a pass can be replayed with a scripted clock.
 using MillisecondClock = double (*) ();
 double highResolutionMillisecondClock ();
 
 struct RecordPassCapture
 {
+    // Reserves the event lists, so that the capture can run on the audio thread at once.
+    RecordPassCapture ();
+
     bool active = false;
     bool wasPlaying = false;
     bool finished = false;
@@ -78,9 +110,12 @@ struct RecordPassCapture
     std::vector<RecordedBoundary> boundaries;
     std::vector<RecordedTempoEvent> tempoEvents;
     std::vector<RecordedMeterEvent> meterEvents;
+    juce::int32 droppedEvents = 0; // events of this pass that found their list full
     HostBarTracker barTracker;
     HostKind hostKind = hostKindGeneric;                     // set once by the owner; a reset keeps it
     MillisecondClock clock = highResolutionMillisecondClock; // a reset keeps it
+    // Written by the audio-thread steps, read by flushRecordPassLog; a copy of the capture starts empty.
+    SingleWriterQueue<RecordPassLogEntry, kCaptureLogCapacity> logQueue;
 };
 
 // Meter that a span of quarter notes between two bar starts suggests (6/4, 4/4 or 2/4), or none below 1.5.
@@ -91,7 +126,13 @@ struct MeterGuess
 };
 std::optional<MeterGuess> meterGuessForSpan (double spanQuarters);
 
+// Empties the lists without releasing their storage, reserving it when it is missing.
 void resetRecordPassCapture (RecordPassCapture& capture);
+
+// Message thread (or whichever single thread logs): writes the queued pass lines to the diagnostic log,
+// category "record", and returns how many.
+int flushRecordPassLog (RecordPassCapture& capture);
+juce::String formatRecordPassLogLine (const RecordPassLogEntry& entry);
 
 // Audio thread. With collect false it only notices the end of an active pass.
 void captureHostPosition (RecordPassCapture& capture, const juce::AudioPlayHead::PositionInfo& position,

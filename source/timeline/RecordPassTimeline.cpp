@@ -193,6 +193,7 @@ std::optional<ProjectTimeline> buildTimelineFromBoundaries (const RecordPassCapt
 
     addTempoChanges (capture, events, rate, timeline);
     addTimeSigChanges (capture, events, timeline);
+    timeline.buildLookupIndex ();
     return timeline;
 }
 

@@ -168,6 +168,7 @@ RecordedTimeline readRecordedTimeline (const juce::var& value, bool& ok)
         return t;
     if (!withinRestoreLimits (t))
         return {};
+    t.buildLookupIndex ();
     ok = true;
     return t;
 }

@@ -1,8 +1,11 @@
 #include "common/EngineMessageTranslation.h"
 
 #include "common/ScopedUiLanguage.h"
+#include "common/UiTexts.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace quillbeat;
 using quillbeat::testing::kChinese;
@@ -29,7 +32,7 @@ TEST (EngineMessageTranslation, RebuildsKnownMessagesInTheCurrentLanguage)
         {"Recording failed — please play again", kChinese, "录制失败，请重新播放"},
         {"Speech generation failed: out of memory", kChinese, "语音生成失败"},
         {"Preview generation failed", kChinese, "语音生成失败"},
-        {"语音生成出错", kEnglish, "Speech generation failed"},
+        {"语音生成", kEnglish, "Speech generation failed"},
         {"The speech manifest format is invalid here", kEnglish, "Speech manifest format is invalid"},
         {"Speech manifest is empty", kChinese, "语音清单为空"},
         {"语音清单未包含任何音频条目", kEnglish, "Speech manifest contains no audio entries"},
@@ -44,6 +47,7 @@ TEST (EngineMessageTranslation, RebuildsKnownMessagesInTheCurrentLanguage)
         {"语音资源包版本 3 不兼容，需重新打包。", kEnglish,
          "Speech pack version 3 is unsupported; rebuild speech.pak."},
         {"Speech pack version unknown", kChinese, "Speech pack version unknown"},
+        {"Error: speech pack version 9 is unsupported", kChinese, "语音资源包版本 9 不兼容，需重新打包。"},
         // rule 16 needs a quoted name
         {"Release speech.pak does not include \"female\"; please rebuild speech.pak.", kChinese,
          "发行版 speech.pak 未包含「female」；请重新打包 speech.pak。"},
@@ -69,6 +73,63 @@ TEST (EngineMessageTranslation, RebuildsKnownMessagesInTheCurrentLanguage)
         ScopedUiLanguage scope (c.language);
         EXPECT_EQ (translateEngineMessage (juce::String::fromUTF8 (c.message)), juce::String::fromUTF8 (c.expected))
             << c.message;
+    }
+}
+
+// Keys that name a stage or a thing rather than a failure match only their own failure sentences, so no
+// message that reports success, progress or a plain fact is ever shown as a failure.
+TEST (EngineMessageTranslation, NeutralKeysNeverTurnOtherMessagesIntoFailures)
+{
+    const char* const unchanged[] = {
+        "语音生成完成",                       // speech generation finished
+        "语音生成中…",                        // speech generation running
+        "语音生成出错",                       // an error, but not one of the known forms
+        "Speech pack version 3 loaded",       // a fact about the pack
+        "语音资源包版本 3",                   // the same in Chinese
+        "Speech pack version 3 is supported", // the failure words must follow the number
+        "发行版 speech.pak 包含「男声」",     // the release pack includes the voice
+        "Generation complete — press play",
+    };
+    for (const auto* text : unchanged)
+    {
+        for (const auto language : {kEnglish, kChinese})
+        {
+            ScopedUiLanguage scope (language);
+            const auto message = juce::String::fromUTF8 (text);
+            EXPECT_EQ (translateEngineMessage (message), message) << text;
+        }
+    }
+}
+
+TEST (EngineMessageTranslation, TheSystemsOwnStatusTextsStayAsTheyAre)
+{
+    const std::function<juce::String ()> statusTexts[] = {
+        textGenerationCompletePressPlay,
+        textGeneratingSpeech,
+        textTimelineImportedFromMidi,
+        textLoadedRecordingData,
+        textSettingsUpdated,
+        textClickGenerateCues,
+        textRecording,
+        textPlayAdvice,
+        textExportMidiAdvice,
+        [] { return textUpToDate ("2.5.0"); },
+    };
+    for (const auto writtenIn : {kEnglish, kChinese})
+    {
+        for (const auto& text : statusTexts)
+        {
+            juce::String message;
+            {
+                ScopedUiLanguage scope (writtenIn);
+                message = text ();
+            }
+            for (const auto shownIn : {kEnglish, kChinese})
+            {
+                ScopedUiLanguage scope (shownIn);
+                EXPECT_EQ (translateEngineMessage (message), message);
+            }
+        }
     }
 }
 

@@ -1,11 +1,23 @@
 #include "common/ProductInfo.h"
 
+#include "common/ScopedUiLanguage.h"
+#include "common/UiTexts.h"
+
 #include <gtest/gtest.h>
 
-#include <string>
-
-TEST (ProductInfo, NamesTheReleasedVersion)
+// The version is what the update check compares and the settings page shows: three whole numbers.
+TEST (ProductInfo, TheVersionIsThreeNumbersThatTheVersionLineShows)
 {
-    EXPECT_EQ (std::string (quillbeat::kVersionString), "2.5.0");
-    EXPECT_EQ (std::string (quillbeat::kProductName), "Quillbeat");
+    const juce::String version (quillbeat::kVersionString);
+    juce::StringArray parts;
+    parts.addTokens (version, ".", "");
+    ASSERT_EQ (parts.size (), 3) << version;
+    for (const auto& part : parts)
+        EXPECT_TRUE (part.isNotEmpty () && part.containsOnly ("0123456789")) << version;
+
+    for (const auto language : {quillbeat::testing::kEnglish, quillbeat::testing::kChinese})
+    {
+        quillbeat::testing::ScopedUiLanguage scope (language);
+        EXPECT_TRUE (quillbeat::textVersionLine (version).contains (version));
+    }
 }

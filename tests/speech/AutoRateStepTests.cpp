@@ -144,7 +144,7 @@ TEST_F (AutoRateStepMeasuredTest, AutomaticStepIsTheSlowestThatFits)
 {
     const CueLayoutLimits limits;
     std::set<int> seen;
-    for (const double bpm : {40.0, 80.0, 120.0, 160.0, 200.0, 240.0, 280.0, 320.0, 400.0, 500.0, 700.0, 1000.0})
+    for (const double bpm : {20.0, 40.0, 80.0, 120.0, 160.0, 200.0, 240.0, 280.0, 320.0, 400.0, 500.0, 700.0, 1000.0})
     {
         SCOPED_TRACE (bpm);
         const auto timeline = previewTimeline (bpm);
@@ -167,8 +167,8 @@ TEST_F (AutoRateStepMeasuredTest, AutomaticStepIsTheSlowestThatFits)
 TEST_F (AutoRateStepMeasuredTest, AMidBarTempoJumpShortensTheWindow)
 {
     const CueLayoutLimits limits;
-    const auto whole = previewTimeline (120.0);
-    const auto cut = previewTimeline (120.0, 2.0); // the window ends at beat 2
+    const auto whole = previewTimeline (60.0);
+    const auto cut = previewTimeline (60.0, 2.0); // the window ends at beat 2
     ASSERT_LT (cut.cueWindowEnd (2), whole.cueWindowEnd (2));
     const auto wholeCues = barTwoCues (whole);
     const auto cutCues = barTwoCues (cut);

@@ -75,6 +75,29 @@ TEST (ClipShapingTests, SilenceEdgesAreCutAtTheFractionOfThePeak)
     EXPECT_EQ (trimSilenceEdges (juce::AudioBuffer<float> (1, 0), 0.008f).getNumSamples (), 0);
 }
 
+TEST (ClipShapingTests, SoundSpanRunsFromTheFirstToTheLastSampleAboveTheFraction)
+{
+    struct Case
+    {
+        const char* name;
+        juce::AudioBuffer<float> clip;
+        int start, end;
+    };
+    const Case cases[] = {
+        {"quiet edges outside", clipOf ({0.0f, 0.005f, 0.5f, 1.0f, -0.3f, 0.007f, 0.0f}), 2, 5},
+        {"threshold itself outside", clipOf ({0.008f, 0.009f, 1.0f, -0.008f}), 1, 3},
+        {"whole clip loud", clipOf ({0.5f, -1.0f, 0.5f}), 0, 3},
+        {"silent clip empty", clipOf ({0.0f, 1.0e-9f, -1.0e-9f, 0.0f}), 0, 0},
+        {"no samples empty", juce::AudioBuffer<float> (1, 0), 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        const auto span = findSoundSpan (c.clip, 0.008f);
+        EXPECT_EQ (span.start, c.start) << c.name;
+        EXPECT_EQ (span.end, c.end) << c.name;
+    }
+}
+
 TEST (ClipShapingTests, TailKeepsFourMillisecondsAfterTheLastLoudSample)
 {
     auto lone = constant (0.0f, 2000);

@@ -251,11 +251,11 @@ protected:
     SpeechAssetLibrary library;
 };
 
-// Bars 1-2 at 120 BPM in 4/4; bars 3-4 at 900 BPM in 2/4; bar 5 back at 120; bar 6 a single 1/32 note; bar 7
+// Bars 1-2 at 120 BPM in 4/4; bars 3-4 at 600 BPM in 2/4; bar 5 back at 120; bar 6 a single 1/32 note; bar 7
 // in 2/4. Bar 2 fits both its previews, bar 4 cannot keep its tempo preview, bar 6 cannot hold its bar cue.
 ProjectTimeline crowdedTimeline ()
 {
-    return timelineOf ({{1, 1.0, 120.0, 120.0}, {3, 1.0, 900.0, 900.0}, {5, 1.0, 120.0, 120.0}},
+    return timelineOf ({{1, 1.0, 120.0, 120.0}, {3, 1.0, 600.0, 600.0}, {5, 1.0, 120.0, 120.0}},
                        {{1, 4, 4}, {3, 2, 4}, {6, 1, 32}, {7, 2, 4}}, 7);
 }
 
@@ -326,7 +326,7 @@ TEST_F (CueLayoutAnalysisMeasuredTest, TooFullBarsDropPreviewsOrFail)
     const auto rows = analyzeBarCueLayouts (englishCues (timeline, overrides), timeline, overrides, -1, 99, &library);
     ASSERT_EQ (rows.size (), 7u);
 
-    // Bar 4 (900 BPM, 2/4) keeps its bar cue and drops the tempo preview.
+    // Bar 4 (600 BPM, 2/4) keeps its bar cue and drops the tempo preview.
     const auto& dropped = rows[3];
     EXPECT_TRUE (dropped.layoutOk);
     EXPECT_EQ (dropped.message, textPreviewsOmitted (false, true, true));

@@ -246,19 +246,67 @@ TEST (CueTrackRenderer, BarsTooShortForAnyRateAreUnfitAndTheRenderFails)
     }
 }
 
-TEST (CueTrackRenderer, CancellingMidwayDeletesTheFileAndLeavesLaterCuesNotCompleted)
+TEST (CueTrackRenderer, ACancelAtAnyPointFailsQuietlyAndLeavesNoTrack)
 {
     const auto timeline = shortSong ();
     const auto cues = planCues (timeline);
     const auto file = outputFile ("cancel.wav");
-    std::atomic<int> polls{0};
-    const auto r = render (file, timeline, cues, maleVoice (), [&] { return ++polls > 40; });
-    ASSERT_FALSE (r.ok);
-    EXPECT_TRUE (r.error.isEmpty ());
-    EXPECT_FALSE (file.exists ());
-    EXPECT_EQ (r.report.events.back ().status, CueRenderStatus::failed);
-    EXPECT_EQ (r.report.events.back ().reason, "not_completed");
-    EXPECT_GT (r.report.emittedCues, 0u) << "cancel came too early to show a partial render";
+
+    // How often this render asks, counted on a whole render, so the cases below do not depend on it.
+    int polls = 0;
+    ASSERT_TRUE (render (file, timeline, cues, maleVoice (), [&] { return ++polls < 0; }).ok);
+    ASSERT_GT (polls, 2);
+    ASSERT_TRUE (file.deleteFile ());
+
+    std::uint64_t emittedBefore = 0;
+    for (const int cancelAt : {1, polls / 2, polls})
+    {
+        int asked = 0;
+        const auto r = render (file, timeline, cues, maleVoice (), [&] { return ++asked >= cancelAt; });
+        EXPECT_FALSE (r.ok) << "cancelled at poll " << cancelAt;
+        EXPECT_TRUE (r.error.isEmpty ()) << "a cancel has no message: " << r.error;
+        EXPECT_FALSE (file.exists ()) << "cancelled at poll " << cancelAt;
+        EXPECT_EQ (r.report.events.size (), cues.size ());
+        bool notCompletedSeen = false;
+        for (const auto& event : r.report.events)
+        {
+            EXPECT_NE (event.status, CueRenderStatus::pending) << "every cue has an outcome";
+            if (event.reason == "not_completed")
+                notCompletedSeen = true;
+            else if (notCompletedSeen)
+            {
+                EXPECT_EQ (event.status, CueRenderStatus::excluded) << "nothing is done after the cancel";
+            }
+        }
+        EXPECT_TRUE (notCompletedSeen || cancelAt == polls) << "cancelled at poll " << cancelAt;
+        EXPECT_GE (r.report.emittedCues, emittedBefore) << "a later cancel keeps at least as much";
+        emittedBefore = r.report.emittedCues;
+    }
+    EXPECT_EQ (render (file, timeline, cues, maleVoice (), [] { return true; }).report.emittedCues, 0u);
+}
+
+TEST (CueTrackRenderer, AnOutputThatCannotBeCreatedIsAnErrorAndNoFile)
+{
+    const auto timeline = shortSong ();
+    const auto cues = planCues (timeline);
+    const auto blocker = outputFile ("not-a-folder");
+    ASSERT_TRUE (blocker.replaceWithText ("a file where a folder should be"));
+    const struct
+    {
+        const char* name;
+        juce::File target;
+    } cases[] = {
+        {"inside a missing folder", outputFile ("missing-folder").getChildFile ("deeper").getChildFile ("cues.wav")},
+        {"below a file", blocker.getChildFile ("cues.wav")},
+    };
+    for (const auto& c : cases)
+    {
+        const auto r = render (c.target, timeline, cues, maleVoice ());
+        EXPECT_FALSE (r.ok) << c.name;
+        EXPECT_FALSE (r.error.isEmpty ()) << c.name;
+        EXPECT_FALSE (c.target.exists ()) << c.name;
+        EXPECT_EQ (blocker.loadFileAsString (), "a file where a folder should be") << c.name;
+    }
 }
 
 TEST (CueTrackRenderer, FractionalTimelineRateRendersAndVerifies)

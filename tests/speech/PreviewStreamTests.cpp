@@ -1,8 +1,13 @@
 #include "speech/PreviewStream.h"
 
+#include "common/DiagnosticLog.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -327,4 +332,64 @@ TEST (PreviewStream, CloseWhileReadingAndAfterTheThreadStopped)
     ASSERT_TRUE (stream.stopThread (PreviewStreamSource::kWaitBudgetMs));
     EXPECT_TRUE (stream.closeAndWait ());
     EXPECT_EQ (stream.waitForStreamSnapshot ().lengthInSamples, 0);
+}
+
+// A reader that fails as a broken disk or an exhausted heap would: by throwing from inside the read.
+class ThrowingReader final : public juce::AudioFormatReader
+{
+public:
+    explicit ThrowingReader (juce::int64 length) : juce::AudioFormatReader (nullptr, "throwing")
+    {
+        sampleRate = 48000.0;
+        bitsPerSample = 32;
+        lengthInSamples = length;
+        numChannels = 1;
+        usesFloatingPointData = true;
+    }
+
+    bool readSamples (int* const*, int, int, juce::int64, int) override { throw std::bad_alloc (); }
+};
+
+TEST (PreviewStream, AnExceptionInTheReaderThreadStopsOnlyThatFile)
+{
+    const auto good = writeWav ("after-failure.wav", kBlock + 10, 48000.0, 1.0f);
+    const auto broken = testFolder ().getChildFile ("broken.wav");
+    ASSERT_TRUE (broken.replaceWithText ("not read by the framework in this test"));
+    const struct
+    {
+        const char* name;
+        std::function<std::unique_ptr<juce::AudioFormatReader> ()> open;
+        const char* logged;
+    } failures[] = {
+        {"opening throws",
+         [] () -> std::unique_ptr<juce::AudioFormatReader> { throw std::runtime_error ("disk gone"); },
+         "stream stopped reading its file: disk gone"},
+        {"reading throws", [] { return std::make_unique<ThrowingReader> (kBlock * 3); },
+         "stream stopped reading its file: std::bad_alloc"},
+    };
+    for (const auto& f : failures)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats ();
+        PreviewStreamSource stream (
+            [&] (const juce::File& file) -> std::unique_ptr<juce::AudioFormatReader>
+            {
+                if (file == broken)
+                    return f.open ();
+                return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file));
+            });
+        stream.setSourceFile (broken.getFullPathName (), 48000.0);
+        EXPECT_TRUE (eventually ([&] { return DiagnosticLog::instance ().joined ().contains (f.logged); })) << f.name;
+        EXPECT_FALSE (stream.hasSource ()) << f.name;
+        std::vector<float> out (64, 1.0f);
+        EXPECT_EQ (stream.readStreamNonBlocking (0, out.data (), 64), 0) << f.name;
+        EXPECT_EQ (out[0], 0.0f) << f.name;
+        EXPECT_TRUE (stream.closeAndWait ()) << f.name << ": the request counts as handled";
+
+        stream.setSourceFile (good.getFullPathName (), 48000.0);
+        const auto snapshot = stream.waitForStreamSnapshot ();
+        EXPECT_EQ (snapshot.lengthInSamples, kBlock + 10) << f.name << ": the thread still streams";
+        EXPECT_EQ (stream.readStreamWaiting (snapshot, 5, out.data (), 64), 0) << f.name;
+        EXPECT_EQ (out[0], patternSample (5, 1.0f)) << f.name;
+    }
 }

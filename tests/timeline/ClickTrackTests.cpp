@@ -113,25 +113,71 @@ TEST (ClickTrack, BeatsOnOneSampleKeepTheStrongerClick)
     EXPECT_EQ (clicks.at (10), 3);
 }
 
-TEST (ClickTrack, ClickLengthsAndTheirSound)
+struct ClickSound
 {
-    EXPECT_EQ (clickLengthSamples (44100.0), 970);
-    EXPECT_EQ (clickLengthSamples (48000.0), 1056);
-    EXPECT_EQ (clickLengthSamples (1.0), 1);
+    int firstSample = -1; // first sample that is not silent
+    int lastSample = -1;  // last sample that is not silent
+    float peak = 0.0f;
+    double pitchHz = 0.0; // from the zero crossings
+    float earlyPeak = 0.0f;
+    float latePeak = 0.0f;
+};
 
+ClickSound listenTo (std::uint8_t level, double rate)
+{
     ClickTrack track;
-    track.sampleRate = 48000.0;
-    track.clicks = {{100, 3}};
-    const auto out = render (track, 0, 2000, {2000});
-    EXPECT_EQ (out.getSample (0, 99), 0.0f);
-    EXPECT_EQ (out.getSample (0, 100), 0.0f); // sin (0)
-    const double t = 5.0 / 48000.0;
-    const float expected = std::exp (static_cast<float> (-t * 155.0)) * 0.15f *
-                           static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * 1760.0 * t));
-    EXPECT_EQ (out.getSample (0, 105), expected);
-    EXPECT_EQ (out.getSample (1, 105), expected);
-    EXPECT_NE (out.getSample (0, 100 + 1055), 0.0f);
-    EXPECT_EQ (out.getSample (0, 100 + 1056), 0.0f);
+    track.sampleRate = rate;
+    track.clicks = {{100, level}};
+    const auto out = render (track, 0, static_cast<int> (rate / 10), {512});
+    ClickSound sound;
+    int crossings = 0;
+    for (int i = 0; i < out.getNumSamples (); ++i)
+    {
+        const auto x = out.getSample (0, i);
+        EXPECT_EQ (x, out.getSample (1, i)) << "every channel gets the same click";
+        if (x != 0.0f)
+        {
+            sound.firstSample = sound.firstSample < 0 ? i : sound.firstSample;
+            sound.lastSample = i;
+        }
+        sound.peak = std::max (sound.peak, std::abs (x));
+        if (i > 0 && (out.getSample (0, i - 1) < 0.0f) != (x < 0.0f))
+            ++crossings;
+    }
+    const auto length = sound.lastSample - 100 + 1;
+    sound.pitchHz = crossings / 2.0 / (length / rate);
+    sound.earlyPeak = out.getMagnitude (0, 100, length / 4);
+    sound.latePeak = out.getMagnitude (0, 100 + 3 * length / 4, length / 4);
+    return sound;
+}
+
+TEST (ClickTrack, AClickIsAShortDecayingToneWhosePitchAndLevelRiseWithTheAccent)
+{
+    for (const double rate : {44100.0, 48000.0, 96000.0})
+    {
+        const auto length = clickLengthSamples (rate);
+        EXPECT_NEAR (static_cast<double> (length) / rate, kClickSeconds, 1.0 / rate) << rate;
+        ClickSound previous;
+        for (std::uint8_t level = 0; level <= 3; ++level)
+        {
+            const auto sound = listenTo (level, rate);
+            EXPECT_GE (sound.firstSample, 100) << "nothing before the click, at " << rate;
+            EXPECT_LE (sound.lastSample, 100 + length - 1) << "nothing after its 22 ms";
+            EXPECT_GT (sound.lastSample, 100 + length * 9 / 10) << "it sounds for all of them";
+            EXPECT_GT (sound.earlyPeak, 2.0f * sound.latePeak) << "it decays";
+            EXPECT_LE (sound.peak, kClickCeiling);
+            if (level > 0)
+            {
+                EXPECT_GT (sound.peak, previous.peak * 1.2f) << "accent " << int (level) << " is louder";
+                EXPECT_GT (sound.pitchHz, previous.pitchHz * 1.1) << "accent " << int (level) << " is higher";
+            }
+            previous = sound;
+        }
+        // The strongest accent sounds near 1.76 kHz, the weakest near 880 Hz.
+        EXPECT_NEAR (listenTo (3, rate).pitchHz, 1760.0, 100.0);
+        EXPECT_NEAR (listenTo (0, rate).pitchHz, 880.0, 100.0);
+    }
+    EXPECT_EQ (clickLengthSamples (1.0), 1) << "at least one sample";
 }
 
 TEST (ClickTrack, BlockSplitsGiveTheSameSamples)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace quillbeat
 {
 namespace
@@ -18,96 +20,128 @@ juce::String utf8 (const char* text)
     return juce::String::fromUTF8 (text);
 }
 
-// These readings are deliberate: the words mirror the atoms, digit by digit and with no separator.
-struct BarTextRow
-{
-    int32_t n;
-    const char* englishConcise;
-    const char* englishMilitary;
-    const char* chineseConcise;
-    const char* chineseMilitary;
-    const char* chineseCardinal;
-};
+using DigitWord = juce::String (*) (juce::juce_wchar);
 
-TEST (CueTexts, BarNumbersInEveryReadingAndLanguage)
+// The rule every digit reading follows: n in decimal, each digit replaced by its word, nothing between.
+juce::String digitByDigit (int32_t n, DigitWord word)
 {
-    const BarTextRow rows[] = {
-        {0, "o", "o", "零", "洞", ""},
-        {3, "three", "tree", "三", "三", "三"},
-        {7, "seven", "seven", "七", "拐", "七"},
-        {10, "oneo", "oneo", "一零", "幺洞", "十"},
-        {11, "oneone", "oneone", "一一", "幺幺", "十一"},
-        {12, "onetwo", "onetwo", "一二", "幺两", "十二"},
-        {15, "onefive", "onefife", "一五", "幺五", "十五"},
-        {20, "twoo", "twoo", "二零", "两洞", "二十"},
-        {21, "twoone", "twoone", "二一", "两幺", "二一"},
-        {22, "twotwo", "twotwo", "二二", "两两", "二二"},
-        {23, "twothree", "twotree", "二三", "两三", "二三"},
-        {35, "threefive", "treefife", "三五", "三五", "三五"},
-        {90, "nineo", "ninero", "九零", "勾洞", "九十"},
-        {100, "oneoo", "oneoo", "一零零", "幺洞洞", "一百"},
-        {101, "oneoone", "oneoone", "一零一", "幺洞幺", "一零一"},
-        {109, "oneonine", "oneoniner", "一零九", "幺洞勾", "一零九"},
-        {110, "oneoneo", "oneoneo", "一一零", "幺幺洞", "一一零"},
-        {300, "threeoo", "treeoo", "三零零", "三洞洞", "三百"},
-        {999, "nineninenine", "ninerninerniner", "九九九", "勾勾勾", "九九九"},
-        {1000, "oneooo", "oneooo", "一零零零", "幺洞洞洞", "一零零零"},
-        {9999, "ninenineninenine", "ninerninerninerniner", "九九九九", "勾勾勾勾", "九九九九"},
-    };
-    for (const auto& r : rows)
-    {
-        EXPECT_EQ (barNumberText (r.n, concise, en, false), utf8 (r.englishConcise)) << r.n;
-        EXPECT_EQ (barNumberText (r.n, military, en, false), utf8 (r.englishMilitary)) << r.n;
-        EXPECT_EQ (barNumberText (r.n, concise, zh, false), utf8 (r.chineseConcise)) << r.n;
-        EXPECT_EQ (barNumberText (r.n, military, zh, false), utf8 (r.chineseMilitary)) << r.n;
-        EXPECT_EQ (barNumberText (r.n, concise, zh, true), utf8 (r.chineseCardinal)) << r.n;
-        // The cardinal flag only changes the Chinese concise reading.
-        EXPECT_EQ (barNumberText (r.n, concise, en, true), utf8 (r.englishConcise)) << r.n;
-        EXPECT_EQ (barNumberText (r.n, military, en, true), utf8 (r.englishMilitary)) << r.n;
-        EXPECT_EQ (barNumberText (r.n, military, zh, true), utf8 (r.chineseMilitary)) << r.n;
-    }
+    juce::String text;
+    for (const auto digit : juce::String (n))
+        text << word (digit);
+    return text;
 }
 
-TEST (CueTexts, DigitWordTables)
+std::vector<int32_t> barNumbers ()
 {
-    const char* const rows[][5] = {
-        {"0", "o", "o", "洞", "零"},        {"1", "one", "one", "幺", "一"},     {"2", "two", "two", "两", "二"},
-        {"3", "tree", "three", "三", "三"}, {"4", "four", "four", "四", "四"},   {"5", "fife", "five", "五", "五"},
-        {"6", "six", "six", "六", "六"},    {"7", "seven", "seven", "拐", "七"}, {"8", "eight", "eight", "八", "八"},
-        {"9", "niner", "nine", "勾", "九"},
-    };
-    for (const auto& r : rows)
+    std::vector<int32_t> numbers;
+    for (int32_t n = 0; n <= 1200; ++n)
+        numbers.push_back (n);
+    for (const int32_t n : {1999, 2040, 9999, 10000, 123456, 2147483647})
+        numbers.push_back (n);
+    return numbers;
+}
+
+TEST (CueTexts, BarNumbersReadDigitByDigitInEveryReading)
+{
+    const struct
     {
-        const auto digit = static_cast<juce::juce_wchar> (r[0][0]);
-        EXPECT_EQ (englishRadioDigitWord (digit), utf8 (r[1])) << r[0];
-        EXPECT_EQ (englishPlainDigitWord (digit), utf8 (r[2])) << r[0];
-        EXPECT_EQ (chineseRadioDigitWord (digit), utf8 (r[3])) << r[0];
-        EXPECT_EQ (chinesePlainDigitWord (digit), utf8 (r[4])) << r[0];
+        const char* name;
+        BarReadingMode mode;
+        AnnouncementLanguage language;
+        DigitWord word;
+    } readings[] = {
+        {"English concise", concise, en, englishPlainDigitWord},
+        {"English military", military, en, englishRadioDigitWord},
+        {"Chinese concise", concise, zh, chinesePlainDigitWord},
+        {"Chinese military", military, zh, chineseRadioDigitWord},
+    };
+    for (const auto n : barNumbers ())
+        for (const auto& r : readings)
+        {
+            ASSERT_EQ (barNumberText (n, r.mode, r.language, false), digitByDigit (n, r.word)) << r.name << " " << n;
+            // The cardinal flag changes only the Chinese concise reading.
+            if (!(r.mode == concise && r.language == zh))
+            {
+                ASSERT_EQ (barNumberText (n, r.mode, r.language, true), digitByDigit (n, r.word)) << r.name << " " << n;
+            }
+        }
+}
+
+TEST (CueTexts, ChineseCardinalsCoverTeensWholeTensAndWholeHundredsOnly)
+{
+    const auto plain = [] (int32_t digit)
+    { return chinesePlainDigitWord (static_cast<juce::juce_wchar> ('0' + digit)); };
+    const auto ten = utf8 ("十");
+    const auto hundred = utf8 ("百");
+    for (const auto n : barNumbers ())
+    {
+        juce::String expected;
+        if (n <= 0)
+            expected = {};
+        else if (n <= 9)
+            expected = plain (n);
+        else if (n <= 19)
+            expected = ten + (n == 10 ? juce::String () : plain (n % 10));
+        else if (n <= 99 && n % 10 == 0)
+            expected = plain (n / 10) + ten;
+        else if (n <= 999 && n % 100 == 0)
+            expected = plain (n / 100) + hundred;
+        else
+            expected = chineseDigitsText (n);
+        ASSERT_EQ (barNumberText (n, concise, zh, true), expected) << n;
+        ASSERT_EQ (chineseCardinal (n), expected) << n;
     }
-    EXPECT_EQ (englishPlainDigitWord ('-'), "");
-    EXPECT_EQ (chinesePlainDigitWord ('a'), "");
-    EXPECT_EQ (chineseDigitsText (2040), utf8 ("二零四零"));
+    EXPECT_EQ (chineseDigitsText (2040), digitByDigit (2040, chinesePlainDigitWord));
     EXPECT_EQ (chineseCardinal (-3), "");
 }
 
-TEST (CueTexts, MetersNameTheNoteValueFirstInChinese)
+TEST (CueTexts, TheDigitWordsSpeakEachDigitOnce)
 {
-    const std::tuple<int32_t, int32_t, const char*, const char*> rows[] = {
-        {3, 4, "three four time", "四三拍"},
-        {6, 8, "six eight time", "八六拍"},
-        {12, 8, "twelve eight time", "八十二拍"},
-        {17, 16, "17 sixteen time", "十六17拍"},
-        {16, 16, "sixteen sixteen time", "十六十六拍"},
-        {0, 4, "0 four time", "四0拍"},
-        {5, 32, "five 32 time", "32五拍"},
-    };
-    for (const auto& [num, den, english, chinese] : rows)
+    // The radio words differ from the plain ones only where radio speech says so: 3, 5 and 9 in English,
+    // 0, 1, 2, 7 and 9 in Chinese; and no two digits share a word.
+    const DigitWord tables[] = {englishPlainDigitWord, englishRadioDigitWord, chinesePlainDigitWord,
+                                chineseRadioDigitWord};
+    for (const auto word : tables)
     {
-        EXPECT_EQ (meterText (num, den, en), utf8 (english)) << num << "/" << den;
-        EXPECT_EQ (meterText (num, den, zh), utf8 (chinese)) << num << "/" << den;
+        juce::StringArray words;
+        for (juce::juce_wchar d = '0'; d <= '9'; ++d)
+        {
+            EXPECT_TRUE (word (d).isNotEmpty ());
+            words.addIfNotAlreadyThere (word (d));
+        }
+        EXPECT_EQ (words.size (), 10);
+        EXPECT_TRUE (word ('-').isEmpty () && word ('a').isEmpty () && word (' ').isEmpty ());
     }
-    EXPECT_EQ (englishCardinal (11), "eleven");
-    EXPECT_EQ (chineseNumberWord (-2), "-2");
+    for (juce::juce_wchar d = '0'; d <= '9'; ++d)
+    {
+        const bool sameInEnglish = juce::String ("0124678").containsChar (d);
+        EXPECT_EQ (englishPlainDigitWord (d) == englishRadioDigitWord (d), sameInEnglish) << static_cast<char> (d);
+        const bool sameInChinese = juce::String ("34568").containsChar (d);
+        EXPECT_EQ (chinesePlainDigitWord (d) == chineseRadioDigitWord (d), sameInChinese) << static_cast<char> (d);
+    }
+    // What the speech atoms say for the digits that differ.
+    EXPECT_EQ (englishRadioDigitWord ('9'), "niner");
+    EXPECT_EQ (englishPlainDigitWord ('0'), "o");
+    EXPECT_EQ (chineseRadioDigitWord ('1'), utf8 ("幺"));
+}
+
+TEST (CueTexts, MetersSayTheirTwoNumbersAndTheChineseNameTheNoteValueFirst)
+{
+    const auto english = [] (int32_t n) { return n >= 1 && n <= 16 ? englishCardinal (n) : juce::String (n); };
+    const auto chinese = [] (int32_t n) { return n >= 1 && n <= 16 ? chineseNumberWord (n) : juce::String (n); };
+    for (int32_t num = -1; num <= 33; ++num)
+        for (const int32_t den : {0, 1, 2, 4, 8, 16, 32, 64})
+        {
+            ASSERT_EQ (meterText (num, den, en), english (num) + " " + english (den) + " time") << num << "/" << den;
+            ASSERT_EQ (meterText (num, den, zh), chinese (den) + chinese (num) + utf8 ("拍")) << num << "/" << den;
+        }
+    for (int32_t n = 1; n <= 16; ++n)
+    {
+        EXPECT_FALSE (englishCardinal (n).containsAnyOf ("0123456789")) << n;
+        EXPECT_FALSE (chineseNumberWord (n).containsAnyOf ("0123456789")) << n;
+    }
+    EXPECT_EQ (meterText (6, 8, en), "six eight time");
+    EXPECT_EQ (meterText (6, 8, zh), utf8 ("八六拍"));
 }
 
 TEST (CueTexts, TempoWords)

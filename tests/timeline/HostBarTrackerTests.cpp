@@ -65,6 +65,7 @@ ProjectTimeline tenBars (juce::int64 firstAnchor = 0, juce::int64 analysisStart 
     t.analysisStartSample = analysisStart;
     for (int bar = 1; bar <= 10; ++bar)
         t.barSampleMap.push_back ({bar, firstAnchor + (bar - 1) * kBarSamples});
+    t.buildLookupIndex ();
     return t;
 }
 

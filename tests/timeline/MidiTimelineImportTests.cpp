@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace quillbeat;
 
@@ -541,4 +545,53 @@ TEST (MidiTimelineImport, ResultMovesLeaveTheSourceEmpty)
     EXPECT_FALSE (result.timeline.has_value ()); // NOLINT(bugprone-use-after-move)
     EXPECT_TRUE (result.error.isEmpty ());
     EXPECT_TRUE (result.warnings.isEmpty ());
+}
+
+// Takes away, on this thread, root's power to open files whatever their permissions say.
+class ScopedNoPermissionOverride
+{
+public:
+    ScopedNoPermissionOverride ()
+    {
+        header.version = _LINUX_CAPABILITY_VERSION_3;
+        ::syscall (SYS_capget, &header, saved);
+        __user_cap_data_struct reduced[2] = {saved[0], saved[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        ::syscall (SYS_capset, &header, reduced);
+    }
+    ~ScopedNoPermissionOverride () { ::syscall (SYS_capset, &header, saved); }
+    ScopedNoPermissionOverride (const ScopedNoPermissionOverride&) = delete;
+    ScopedNoPermissionOverride& operator= (const ScopedNoPermissionOverride&) = delete;
+
+private:
+    __user_cap_header_struct header{};
+    __user_cap_data_struct saved[2]{};
+};
+
+TEST (MidiTimelineImport, AFileThatCannotBeOpenedIsUnreadable)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("midi-unreadable");
+    ASSERT_TRUE (folder.createDirectory ());
+    const auto song = folder.getChildFile ("song.mid");
+    const auto bytes = smf ({{tempo (0, 100), meter (0, 4, 4), note (1920 * 3)}});
+    ASSERT_TRUE (song.replaceWithData (bytes.getData (), bytes.getSize ()));
+    ASSERT_EQ (::chmod (song.getFullPathName ().toRawUTF8 (), 0), 0);
+
+    MidiImportResult result;
+    {
+        const ScopedNoPermissionOverride asAnyUser;
+        importMidiTimeline (result, song, kRate);
+    }
+    ::chmod (song.getFullPathName ().toRawUTF8 (), 0644);
+    EXPECT_FALSE (result.timeline.has_value ());
+    EXPECT_EQ (result.error, textCannotReadMIDIFile ());
+}
+
+TEST (MidiTimelineImport, ASongThatEndsBeforeItsBarOneIsInvalid)
+{
+    // The "1.1" marker names bar 1, but nothing sounds from there on: every bar of the file is a count-in
+    // bar, so the timeline has no bar 1 to play.
+    const auto result = parse (smf ({{tempo (0, 120), meter (0, 4, 4), note (0), marker (1920 * 2, "1.1")}}));
+    EXPECT_FALSE (result.timeline.has_value ());
+    EXPECT_EQ (result.error, textImportedTimelineInvalid ());
 }

@@ -1,4 +1,6 @@
+#include "support/SongFixtures.h"
 #include "timeline/ProjectTimeline.h"
+#include "timeline/RecordedTimeline.h"
 #include "timeline/TimelineServices.h"
 
 #include <gtest/gtest.h>
@@ -275,6 +277,7 @@ TEST (ProjectTimeline, EditsBetweenQueriesAreSeen)
 {
     auto t = makeTimeline (48000.0, 8, 48000 * 40);
     t.tempoChanges = {{1, 1.0, 120.0, 120.0}};
+    t.buildLookupIndex ();
     EXPECT_EQ (t.sampleAt (2, 1.0), 96000);
     t.tempoChanges = {{1, 1.0, 60.0, 60.0}}; // same size, same storage
     EXPECT_EQ (t.sampleAt (2, 1.0), 192000);
@@ -282,6 +285,85 @@ TEST (ProjectTimeline, EditsBetweenQueriesAreSeen)
     EXPECT_EQ (t.sampleAt (2, 1.0), 48000);
     t.barSampleMap.push_back ({2, 7});
     EXPECT_EQ (t.sampleAt (2, 1.0), 7);
+}
+
+// A song of 300 bars with a tempo change on every downbeat: its tenth tempo moves bar 300 by seconds.
+ProjectTimeline threeHundredTempos ()
+{
+    auto t = makeTimeline (48000.0, 300, 48000LL * 60 * 20);
+    for (int bar = 1; bar <= 300; ++bar)
+        t.tempoChanges.push_back ({bar, 1.0, 100.0 + (bar % 7) * 10.0, 0.0});
+    t.buildLookupIndex ();
+    return t;
+}
+
+TEST (ProjectTimeline, AnEditInPlaceIsSeenByTheNextQuery)
+{
+    const struct
+    {
+        const char* name;
+        void (*edit) (ProjectTimeline&);
+    } edits[] = {
+        {"tempo 10 of 300 slowed", [] (ProjectTimeline& t) { t.tempoChanges[9].bpm = 40.0; }},
+        {"tempo 10 of 300 through edit ()", [] (ProjectTimeline& t) { t.tempoChanges.edit ()[9].bpm = 40.0; }},
+        {"tempo 10 of 300 through an iterator", [] (ProjectTimeline& t) { (t.tempoChanges.begin () + 9)->bpm = 40.0; }},
+        {"a meter added",
+         [] (ProjectTimeline& t) {
+             t.timeSigChanges.push_back ({10, 7, 8});
+         }},
+        {"an anchor added",
+         [] (ProjectTimeline& t) {
+             t.barSampleMap.push_back ({300, 12345});
+         }},
+        {"the tempo list replaced",
+         [] (ProjectTimeline& t) {
+             t.tempoChanges = {{1, 1.0, 60.0, 60.0}};
+         }},
+    };
+    for (const auto& e : edits)
+    {
+        auto t = threeHundredTempos ();
+        ASSERT_TRUE (t.hasCurrentLookupIndex ()) << e.name;
+        const auto before = t.sampleAt (300, 1.0);
+        ASSERT_EQ (before, reference::sampleAt (t, 300, 1.0)) << e.name;
+
+        e.edit (t);
+        EXPECT_FALSE (t.hasCurrentLookupIndex ()) << e.name;
+        const auto expected = reference::sampleAt (t, 300, 1.0);
+        EXPECT_NE (expected, before) << e.name << ": the edit moves bar 300";
+        EXPECT_EQ (t.sampleAt (300, 1.0), expected) << e.name << ", before the index is built again";
+        EXPECT_EQ (t.barTimeInfo (300).sampleAt (2.0), reference::sampleAt (t, 300, 2.0)) << e.name;
+
+        t.buildLookupIndex ();
+        EXPECT_TRUE (t.hasCurrentLookupIndex ()) << e.name;
+        EXPECT_EQ (t.sampleAt (300, 1.0), expected) << e.name << ", after the index is built again";
+    }
+}
+
+TEST (ProjectTimeline, ReadingAndCopyingKeepTheIndex)
+{
+    const auto original = threeHundredTempos ();
+    const auto answer = original.sampleAt (300, 1.0);
+    double sum = 0.0;
+    for (const auto& change : original.tempoChanges)
+        sum += change.bpm;
+    EXPECT_GT (sum, 0.0);
+    EXPECT_TRUE (original.hasCurrentLookupIndex ()) << "reading a list edits nothing";
+
+    auto copy = original;
+    EXPECT_TRUE (copy.hasCurrentLookupIndex ()) << "a copy shares the index";
+    copy.tempoChanges[9].bpm = 40.0;
+    EXPECT_FALSE (copy.hasCurrentLookupIndex ());
+    EXPECT_TRUE (original.hasCurrentLookupIndex ()) << "an edit of the copy leaves the original alone";
+    EXPECT_EQ (original.sampleAt (300, 1.0), answer);
+
+    ProjectTimeline moved (std::move (copy));
+    EXPECT_FALSE (moved.hasCurrentLookupIndex ()) << "a move keeps the edit mark";
+    auto assigned = threeHundredTempos ();
+    assigned = original;
+    EXPECT_TRUE (assigned.hasCurrentLookupIndex ());
+    EXPECT_EQ (assigned.sampleAt (300, 1.0), answer);
+    EXPECT_FALSE (ProjectTimeline ().hasCurrentLookupIndex ()) << "nothing is built before it is asked for";
 }
 
 TEST (ProjectTimeline, CopiesAreDeepAndMovesEmptyTheSource)
@@ -318,7 +400,10 @@ TEST (ProjectTimeline, CopiesAreDeepAndMovesEmptyTheSource)
 TEST (ProjectTimeline, SharedTimelineAnswersAlikeOnManyThreads)
 {
     std::mt19937 random (7);
-    const auto shared = std::make_shared<const ProjectTimeline> (randomTimeline (random));
+    auto song = randomTimeline (random);
+    song.buildLookupIndex ();
+    const auto shared = std::make_shared<const ProjectTimeline> (std::move (song));
+    ASSERT_TRUE (shared->hasCurrentLookupIndex ());
     std::vector<std::int64_t> expected;
     for (int bar = 1; bar <= 40; ++bar)
         expected.push_back (reference::sampleAt (*shared, bar, 2.5));
@@ -338,6 +423,21 @@ TEST (ProjectTimeline, SharedTimelineAnswersAlikeOnManyThreads)
         thread.join ();
     for (int m : mismatches)
         EXPECT_EQ (m, 0);
+    EXPECT_TRUE (shared->hasCurrentLookupIndex ());
+}
+
+TEST (ProjectTimeline, EveryProducerHandsOverAnIndexedTimeline)
+{
+    const auto imported = quillbeat::testing::makeSong ("indexed", {{1, 4, 4, 120.0}, {3, 6, 8, 90.0}}, 6, 48000.0);
+    EXPECT_TRUE (imported.hasCurrentLookupIndex ()) << "MIDI import";
+
+    RecordedTimeline recorded;
+    static_cast<ProjectTimeline&> (recorded) = imported;
+    bool ok = false;
+    const auto restored = readRecordedTimeline (writeRecordedTimeline (recorded), ok);
+    ASSERT_TRUE (ok);
+    EXPECT_TRUE (restored.hasCurrentLookupIndex ()) << "a saved recording read back";
+    EXPECT_EQ (restored.sampleAt (5, 2.0), imported.sampleAt (5, 2.0));
 }
 
 TEST (ProjectTimeline, ValidityAndPlayHeadPositions)

@@ -200,12 +200,16 @@ TEST (RecordPassCapture, CubasePassOnAnAudioThreadBecomesATimeline)
     ASSERT_EQ (finished.tempoEvents.size (), 1u);
     ASSERT_EQ (finished.meterEvents.size (), 1u);
 
+    EXPECT_FALSE (logContains ("pass end engine=cubase-rec-deferred-v5 boundaries=4 events=0 maxSample=384000"))
+        << "the audio thread only queues its lines";
+    EXPECT_EQ (flushRecordPassLog (live), 2);
     EXPECT_TRUE (logContains ("[record] pass start engine=cubase-rec-deferred-v5 sample=0 bar=1 rate=48000.0"));
     EXPECT_TRUE (logContains (
         "[record] pass end engine=cubase-rec-deferred-v5 boundaries=4 events=0 maxSample=384000 polls=768"));
 
     const auto timeline = finishRecordPass (finished, kRate);
     ASSERT_TRUE (timeline.has_value ());
+    EXPECT_TRUE (timeline->hasCurrentLookupIndex ());
     EXPECT_EQ (timeline->totalSamples, 384000);
     EXPECT_EQ (timeline->analysisStartBar, 1);
     EXPECT_EQ (timeline->totalBars, 4);
@@ -248,6 +252,7 @@ TEST (RecordPassCapture, LogicPassCollectsBarEventsOnDownbeats)
     }
     ASSERT_EQ (capture.tempoEvents.size (), 1u);
     EXPECT_EQ (capture.tempoEvents[0].bar, 1);
+    EXPECT_EQ (flushRecordPassLog (capture), 2);
     EXPECT_TRUE (logContains ("pass start engine=logic-dense-repair-v5 sample=0 bar=1 rate=48000.0"));
     EXPECT_TRUE (logContains ("pass end engine=logic-dense-repair-v5 boundaries=0 events="));
 }

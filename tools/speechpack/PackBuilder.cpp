@@ -1,10 +1,11 @@
 #include "PackBuilder.h"
 
 #include "AtomWords.h"
-#include "ClipShaping.h"
-#include "EspeakSynth.h"
 #include "OggOpusWriter.h"
+#include "PackClip.h"
+#include "PackVoices.h"
 #include "PackWriter.h"
+#include "Synthesiser.h"
 
 #include "speech/SpeechAssetLibrary.h"
 #include "speech/SpeechPackReader.h"
@@ -19,18 +20,6 @@ namespace quillbeat::speechpack
 namespace
 {
 constexpr std::uint32_t kSerialBase = 0x51420000u;
-
-// One built-in voice: the library's voice index and the espeak-ng voices for each language.
-struct VoiceSpec
-{
-    int32_t voice;
-    juce::String englishVoice;
-    juce::String chineseVoice;
-};
-
-// espeak-ng's default variants make the male voice; +f3 a female one. cmn-latn-pinyin reads Chinese characters
-// with their tones (plain cmn reads the pinyin with English rules).
-const VoiceSpec kVoices[] = {{0, "en-us", "cmn-latn-pinyin"}, {1, "en-us+f3", "cmn-latn-pinyin+f3"}};
 
 struct Recording
 {
@@ -70,8 +59,8 @@ bool makeScript (const AtomIdList& ids, Script& script, juce::String& error)
     return true;
 }
 
-// Records one voice's clips with several espeak-ng processes at once.
-bool recordVoice (const BuildOptions& options, const VoiceSpec& spec, const Script& script,
+// Records one voice's clips with several synthesiser processes at once.
+bool recordVoice (const BuildOptions& options, const PackVoice& packVoice, const Script& script,
                   const juce::File& workFolder, std::vector<PackEntry>& entries, juce::String& error)
 {
     entries.assign (script.recordings.size (), {});
@@ -84,13 +73,11 @@ bool recordVoice (const BuildOptions& options, const VoiceSpec& spec, const Scri
         for (auto i = next++; i < script.recordings.size (); i = next++)
         {
             const auto& recording = script.recordings[i];
-            const EspeakVoice voice{options.espeakProgram,
-                                    recording.words.english ? spec.englishVoice : spec.chineseVoice};
+            const auto& voice = recording.words.english ? packVoice.english : packVoice.chinese;
             juce::String message;
-            const auto wav = workFolder.getChildFile (juce::String (spec.voice) + "-" + juce::String (i) + ".wav");
-            auto spoken = synthesise (voice, recording.words.text, wav, message);
-            wav.deleteFile ();
-            auto shaped = spoken ? shapeClip (spoken->clip, spoken->sampleRate) : std::nullopt;
+            const auto work = workFolder.getChildFile (juce::String (packVoice.voice) + "-" + juce::String (i));
+            auto spoken = synthesise (options.programs, voice, recording.words.text, work, message);
+            auto shaped = spoken ? packClipFrom (spoken->clip, spoken->sampleRate) : std::nullopt;
             if (spoken && !shaped)
                 message = "silent speech for \"" + recording.words.text + "\"";
             auto encoded =
@@ -143,18 +130,18 @@ bool verifyPack (const juce::File& pack, const Script& script, juce::String& err
         error = "the written pack does not open: " + reader.getLastError ();
         return false;
     }
-    for (const auto& spec : kVoices)
+    for (const auto& packVoice : packVoices ())
     {
         SpeechAssetLibrary library;
-        if (!library.loadVoicePackFrom (spec.voice, pack))
+        if (!library.loadVoicePackFrom (packVoice.voice, pack))
         {
-            error = "voice " + juce::String (spec.voice) + " does not load: " + library.getLastError ();
+            error = "voice " + juce::String (packVoice.voice) + " does not load: " + library.getLastError ();
             return false;
         }
         for (const auto& atom : script.atoms)
             if (!library.getAtomAudio (atom.first, kPackSampleRate))
             {
-                error = "voice " + juce::String (spec.voice) + ": " + library.getLastError ();
+                error = "voice " + juce::String (packVoice.voice) + ": " + library.getLastError ();
                 return false;
             }
     }
@@ -177,10 +164,11 @@ bool buildSpeechPack (const BuildOptions& options, BuildSummary& summary, juce::
     }
 
     std::vector<PackSubPack> subPacks;
-    for (const auto& spec : kVoices)
+    for (const auto& packVoice : packVoices ())
     {
-        PackSubPack subPack{SpeechAssetLibrary::subPackNameFor (spec.voice).toStdString (), manifestFor (script), {}};
-        if (!recordVoice (options, spec, script, workFolder, subPack.entries, error))
+        PackSubPack subPack{
+            SpeechAssetLibrary::subPackNameFor (packVoice.voice).toStdString (), manifestFor (script), {}};
+        if (!recordVoice (options, packVoice, script, workFolder, subPack.entries, error))
         {
             workFolder.deleteRecursively ();
             return false;

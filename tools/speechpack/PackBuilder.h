@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Synthesiser.h"
+
 #include "timeline/SpeechAtomIds.h"
 
 #include <juce_core/juce_core.h>
@@ -10,7 +12,7 @@ namespace quillbeat::speechpack
 struct BuildOptions
 {
     juce::File output;
-    juce::String espeakProgram = "espeak-ng";
+    SynthPrograms programs;
     int jobs = 4;
     SpeechAtomIdRanges ranges;
 };
@@ -22,8 +24,9 @@ struct BuildSummary
     std::int64_t fileBytes = 0;
 };
 
-// Speaks every atom id of the ranges in both built-in voices, writes the pack to options.output and checks
-// it with the product's own reader and library before it replaces the output. False with error on failure.
+// Speaks every atom id of the ranges in both built-in voices (their synthesisers in PackVoices), writes the pack to
+// options.output and checks it with the product's own reader and library before it replaces the output. False with
+// error on failure.
 bool buildSpeechPack (const BuildOptions& options, BuildSummary& summary, juce::String& error);
 
 } // namespace quillbeat::speechpack

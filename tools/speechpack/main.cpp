@@ -1,6 +1,6 @@
-// quillbeat_speechpack: makes speech.pak with both built-in voices from espeak-ng speech.
-// Usage: quillbeat_speechpack --output <speech.pak> [--espeak <program>] [--jobs <n>]
-//        [--last-bar <n>] [--max-numerator <n>] [--max-denominator <n>]
+// quillbeat_speechpack: makes speech.pak with both built-in voices from synthesised speech.
+// Usage: quillbeat_speechpack --output <speech.pak> [--espeak <program>] [--flite <program>]
+//        [--text2wave <program>] [--jobs <n>] [--last-bar <n>] [--max-numerator <n>] [--max-denominator <n>]
 #include "PackBuilder.h"
 
 #include <iostream>
@@ -10,8 +10,9 @@ namespace
 {
 int usage ()
 {
-    std::cerr << "usage: quillbeat_speechpack --output <speech.pak> [--espeak <program>] [--jobs <n>]"
-                 " [--last-bar <n>] [--max-numerator <n>] [--max-denominator <n>]\n";
+    std::cerr << "usage: quillbeat_speechpack --output <speech.pak> [--espeak <program>] [--flite <program>]"
+                 " [--text2wave <program>] [--jobs <n>] [--last-bar <n>] [--max-numerator <n>]"
+                 " [--max-denominator <n>]\n";
     return 2;
 }
 
@@ -38,7 +39,11 @@ int main (int argc, char** argv)
         if (name == "--output")
             options.output = juce::File::getCurrentWorkingDirectory ().getChildFile (value);
         else if (name == "--espeak")
-            options.espeakProgram = value;
+            options.programs.espeak = value;
+        else if (name == "--flite")
+            options.programs.flite = value;
+        else if (name == "--text2wave")
+            options.programs.text2wave = value;
         else if (name == "--jobs")
             ok = readCount (value, options.jobs);
         else if (name == "--last-bar")

@@ -1,4 +1,4 @@
-// The pack builder program: small runs of the real tool with the real espeak-ng.
+// The pack builder program: small runs of the real tool with the real synthesisers (Flite, Festival, espeak-ng).
 #include "speech/SpeechAssetLibrary.h"
 #include "speech/SpeechPackReader.h"
 #include "timeline/SpeechAtomIds.h"
@@ -78,11 +78,14 @@ TEST (SpeechPackTool, FailsWithoutLeavingAPack)
 {
     const auto folder = freshFolder ("pack-fail");
     const auto output = folder.getChildFile ("speech.pak");
-    auto withMissingSpeaker = smallRun (output);
-    withMissingSpeaker.addArray ({"--espeak", folder.getChildFile ("no-such-program").getFullPathName ()});
-
-    EXPECT_EQ (runTool (withMissingSpeaker), 1);
-    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    // Each synthesiser speaks some of the pack: without any one of them there is no pack.
+    for (const auto* option : {"--espeak", "--flite", "--text2wave"})
+    {
+        auto withMissingSpeaker = smallRun (output);
+        withMissingSpeaker.addArray ({option, folder.getChildFile ("no-such-program").getFullPathName ()});
+        EXPECT_EQ (runTool (withMissingSpeaker), 1) << option;
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << option;
+    }
     EXPECT_EQ (runTool ({"--output"}), 2);
     EXPECT_EQ (runTool ({"--output", output.getFullPathName (), "--jobs", "0"}), 2);
     EXPECT_EQ (runTool ({"--colour", "blue"}), 2);

@@ -11,6 +11,6 @@ constexpr double kPackSampleRate = 48000.0;
 
 // Brings a synthesised clip to the pack's form: 48 kHz mono, leading and trailing silence trimmed,
 // short edge fades, peak at a fixed level below clipping. Nothing when the clip is silent.
-std::optional<juce::AudioBuffer<float>> shapeClip (const juce::AudioBuffer<float>& clip, double rate);
+std::optional<juce::AudioBuffer<float>> packClipFrom (const juce::AudioBuffer<float>& clip, double rate);
 
 } // namespace quillbeat::speechpack

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+namespace quillbeat::speechpack
+{
+
+// The speech synthesisers the pack is made with. Each runs as its own program and is never linked.
+enum class SynthEngine
+{
+    espeak,  // espeak-ng
+    flite,   // Flite
+    festival // Festival, through its text2wave script
+};
+
+// One synthesiser voice: the engine, its voice name (espeak-ng voice with variant, Flite or Festival voice)
+// and how fast it speaks, as a factor on the engine's own pace (above 1 is faster).
+struct SynthVoice
+{
+    SynthEngine engine = SynthEngine::espeak;
+    juce::String voice;
+    double pace = 1.0;
+};
+
+// The programs that run each engine: names looked up on PATH, or full paths.
+struct SynthPrograms
+{
+    juce::String espeak = "espeak-ng";
+    juce::String flite = "flite";
+    juce::String text2wave = "text2wave";
+};
+
+struct SynthResult
+{
+    juce::AudioBuffer<float> clip;
+    double sampleRate = 0.0;
+};
+
+// Speaks text with the voice's program, run with an argument list and no shell, into files beside workFile
+// (which it removes again), and reads the speech back as mono at the engine's own rate. Nothing on failure,
+// with the reason in error.
+std::optional<SynthResult> synthesise (const SynthPrograms& programs, const SynthVoice& voice, const juce::String& text,
+                                       const juce::File& workFile, juce::String& error);
+
+} // namespace quillbeat::speechpack
