@@ -3,6 +3,7 @@
 #include "common/MessageLoop.h"
 #include "gui/XServer.h"
 #include "ui/look/PluginDialogWindow.h"
+#include "ui/look/PluginDraggableDialogContent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -63,6 +64,18 @@ inline void runMessages (int milliseconds)
 inline bool noDialogLeft ()
 {
     return dispatchMessagesUntil ([] { return openDialogs ().empty (); });
+}
+
+// Ends what a test left open without any answer: the callbacks may point into the finished test.
+inline void closeDialogsSilently ()
+{
+    for (auto* dialog : openDialogs ())
+    {
+        if (auto* content = dynamic_cast<PluginDraggableDialogContent*> (dialog->getContentComponent ()))
+            content->silence ();
+        dialog->exitModalState (0);
+    }
+    noDialogLeft ();
 }
 
 inline void pressKey (juce::Component& window, const juce::KeyPress& key)

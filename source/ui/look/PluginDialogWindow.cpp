@@ -60,6 +60,8 @@ void showInDialogWindow (PluginDialogWindow* window, juce::Component* anchor, ju
     window->setTitleBarHeight (0);
     window->setResizable (false, false);
     window->setAlwaysOnTop (true);
+    // The window takes the content's size; a content of no size would leave it none.
+    content->setSize (width, height);
     window->setContentOwned (content, true);
     window->anchor = anchor;
     window->anchorWindow = anchor != nullptr ? anchor->getTopLevelComponent () : nullptr;

@@ -6,6 +6,8 @@ namespace quillbeat
 {
 namespace
 {
+constexpr float kMinimumStroke = 2.5f;
+
 void strokeArc (juce::Graphics& g, juce::Point<float> centre, float radius, float from, float to, float width)
 {
     juce::Path arc;
@@ -16,8 +18,10 @@ void strokeArc (juce::Graphics& g, juce::Point<float> centre, float radius, floa
 
 SpinnerGeometry spinnerGeometry (juce::Rectangle<float> rect, float scale, float size)
 {
+    // A size or scale that is not a number leaves the stroke at its floor instead of a NaN path.
+    const float stroke = scale * size * 0.055f;
     return {rect.getCentre (), std::min (rect.getWidth (), rect.getHeight ()) * 0.38f,
-            std::max (scale * size * 0.055f, 2.5f)};
+            std::isnan (stroke) ? kMinimumStroke : std::max (stroke, kMinimumStroke)};
 }
 
 void drawSpinner (juce::Graphics& g, const ThemePalette& palette, juce::Rectangle<float> rect, float scale, float size,

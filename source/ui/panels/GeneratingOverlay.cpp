@@ -4,6 +4,7 @@
 #include "ui/look/UiFonts.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace quillbeat
 {
@@ -62,7 +63,7 @@ void GeneratingOverlay::setSpinnerBounds (juce::Rectangle<int> bounds)
 
 void GeneratingOverlay::setUiScale (float scale)
 {
-    uiScale = std::max (scale, 0.75f);
+    uiScale = std::isnan (scale) ? 0.75f : std::max (scale, 0.75f);
     repaint ();
 }
 

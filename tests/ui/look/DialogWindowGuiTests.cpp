@@ -24,12 +24,7 @@ void openConfirm (juce::Component* anchor, float scale, std::function<void (bool
 // Closes whatever a test left open, so the next one starts with an empty desktop.
 struct DialogTest : ::testing::Test
 {
-    void TearDown () override
-    {
-        for (auto* dialog : openDialogs ())
-            dialog->exitModalState (0);
-        noDialogLeft ();
-    }
+    void TearDown () override { closeDialogsSilently (); }
 };
 } // namespace
 

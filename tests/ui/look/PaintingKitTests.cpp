@@ -212,6 +212,8 @@ TEST (PaintingKit, SpinnerGeometryAndArc)
     EXPECT_NEAR (small.strokeWidth, 3.19f, 1e-5f);
     EXPECT_FLOAT_EQ (small.centre.x, 20.0f);
     EXPECT_FLOAT_EQ (spinnerGeometry ({0, 0, 40, 20}, 0.5f, 58.0f).strokeWidth, 2.5f);
+    EXPECT_FLOAT_EQ (spinnerGeometry ({0, 0, 40, 20}, 1.0f, std::nanf ("")).strokeWidth, 2.5f)
+        << "a size that is not a number draws at the floor";
 
     const auto image = paintImage (100, 100,
                                    [] (juce::Graphics& g) {

@@ -24,12 +24,7 @@ struct StandardDialogsGui : ::testing::Test
 {
     AnchorWindow anchor{{100, 50, 800, 620}};
 
-    void TearDown () override
-    {
-        for (auto* dialog : openDialogs ())
-            dialog->exitModalState (0);
-        noDialogLeft ();
-    }
+    void TearDown () override { closeDialogsSilently (); }
 };
 
 struct OptionAnswer

@@ -121,6 +121,8 @@ TEST (GeneratingOverlayGui, ScaleSizeAndState)
     EXPECT_TRUE (overlay.getSpinnerBounds ().isEmpty ());
     overlay.setUiScale (0.5f);
     EXPECT_FLOAT_EQ (overlay.getUiScale (), 0.75f);
+    overlay.setUiScale (std::nanf (""));
+    EXPECT_FLOAT_EQ (overlay.getUiScale (), 0.75f);
     EXPECT_TRUE (overlay.isAlwaysOnTop ());
     bool self = false, children = false;
     overlay.getInterceptsMouseClicks (self, children);
