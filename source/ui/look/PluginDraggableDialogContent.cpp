@@ -41,6 +41,13 @@ void PluginDraggableDialogContent::answer (const std::function<void ()>& report)
     report ();
 }
 
+void PluginDraggableDialogContent::answerWithButtons (juce::Button& cancel, juce::Button& confirm,
+                                                      std::function<void (bool)> report)
+{
+    cancel.onClick = [this, report] { answer ([&report] { report (false); }); };
+    confirm.onClick = [this, report] { answer ([&report] { report (true); }); };
+}
+
 void PluginDraggableDialogContent::dialogEnded ()
 {
     if (answered || silenced)

@@ -27,6 +27,9 @@ protected:
     // A button's answer: reported once, unless the dialog was silenced.
     void answer (const std::function<void ()>& report);
 
+    // A cancel and a confirming button that answer report (false) and report (true).
+    void answerWithButtons (juce::Button& cancel, juce::Button& confirm, std::function<void (bool)> report);
+
     // What ending the dialog without a button reports: the cancel button's answer; nothing by default.
     virtual void reportCancel () {}
 

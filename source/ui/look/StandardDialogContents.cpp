@@ -79,17 +79,12 @@ ConfirmContent::ConfirmContent (const ThemePalette& p, float s, const juce::Stri
     addMessageEditor (*this, messageEditor, palette, scale, message);
     addButton (*this, cancelButton, cancelText, palette, false);
     addButton (*this, confirmButton, confirmText, palette, true);
-    const auto report = [this] (bool confirmed)
-    {
-        answer (
-            [this, confirmed]
-            {
-                if (onResult)
-                    onResult (confirmed);
-            });
-    };
-    cancelButton.onClick = [report] { report (false); };
-    confirmButton.onClick = [report] { report (true); };
+    answerWithButtons (cancelButton, confirmButton,
+                       [this] (bool confirmed)
+                       {
+                           if (onResult)
+                               onResult (confirmed);
+                       });
 }
 
 void ConfirmContent::reportCancel ()
@@ -129,17 +124,12 @@ ConfirmWithOptionContent::ConfirmWithOptionContent (const ThemePalette& p, float
     addAndMakeVisible (option);
     addButton (*this, cancelButton, cancelText, palette, false);
     addButton (*this, confirmButton, confirmText, palette, true);
-    const auto report = [this] (bool confirmed)
-    {
-        answer (
-            [this, confirmed]
-            {
-                if (onResult)
-                    onResult (confirmed, option.getToggleState ());
-            });
-    };
-    cancelButton.onClick = [report] { report (false); };
-    confirmButton.onClick = [report] { report (true); };
+    answerWithButtons (cancelButton, confirmButton,
+                       [this] (bool confirmed)
+                       {
+                           if (onResult)
+                               onResult (confirmed, option.getToggleState ());
+                       });
 }
 
 void ConfirmWithOptionContent::reportCancel ()
@@ -198,17 +188,12 @@ AlertOkCancelContent::AlertOkCancelContent (const ThemePalette& p, float s, cons
 
     addButton (*this, cancelButton, cancelText, palette, false);
     addButton (*this, okButton, okText, palette, true);
-    const auto report = [this] (bool ok)
-    {
-        answer (
-            [this, ok]
-            {
-                if (onResult)
-                    onResult (ok);
-            });
-    };
-    cancelButton.onClick = [report] { report (false); };
-    okButton.onClick = [report] { report (true); };
+    answerWithButtons (cancelButton, okButton,
+                       [this] (bool ok)
+                       {
+                           if (onResult)
+                               onResult (ok);
+                       });
 }
 
 void AlertOkCancelContent::reportCancel ()
