@@ -14,6 +14,7 @@ packages=(
     librubberband-dev libsoundtouch-dev
     espeak-ng flite festival festvox-us-slt-hts opus-tools xvfb xauth python3 xdotool
     pocketsphinx pocketsphinx-en-us python3-pocketsphinx
+    fonts-inter fonts-wqy-microhei
     # Ardour 7: its headless Lua session and VST3 scanner load the plug-in in the tests.
     ardour
 )
