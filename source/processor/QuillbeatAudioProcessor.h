@@ -1,9 +1,11 @@
 #pragma once
 
 #include "processor/GenerationSettings.h"
+#include "processor/PlaybackSnapshot.h"
 #include "processor/PostingHelpers.h"
 #include "processor/ProcessorStatus.h"
 #include "processor/SessionState.h"
+#include "processor/SingleSlotExchange.h"
 #include "processor/TransportDisplay.h"
 #include "processor/automation/DocumentService.h"
 #include "processor/services/UpdateChecker.h"
@@ -156,6 +158,11 @@ private:
     juce::AudioThumbnail thumbnail{512, formatManager, thumbnailCache}; // outputLock
 
     PreviewStreamSource previewStream;
+
+    // Published by refreshOutputState on the message thread; the audio thread reads it one block at a time.
+    SingleSlotExchange<PlaybackSnapshot> playbackSlot;
+    // Set once a loaded cue track is open in the preview stream; cleared before it is closed or replaced.
+    std::atomic<bool> outputReady{false};
 
     juce::AudioBuffer<float> scratchBuffer{1, 4096}; // audio thread
 
