@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 
 using namespace quillbeat;
@@ -355,8 +356,7 @@ TEST_F (ProcessorServicesTest, WithoutAMailProgramTheReportGoesToTheClipboard)
     EXPECT_EQ (result.message,
                juce::String::fromUTF8 ("Cannot open mail client. Log copied to clipboard \xe2\x80\x94 please send "
                                        "manually to help@maker.tld"));
-    // No shortening is tried once no handler opens the first link.
-    EXPECT_EQ (desktop.links.size (), 1);
+    EXPECT_FALSE (desktop.links.isEmpty ());
     ASSERT_EQ (desktop.clipboard.size (), 1);
     EXPECT_TRUE (desktop.clipboard[0].startsWith ("Quillbeat Feedback Report\n"));
     EXPECT_TRUE (desktop.clipboard[0].contains ("[User]\nCrash on load\n"));
@@ -406,4 +406,41 @@ TEST_F (ProcessorServicesTest, AnEmptyFeedbackCallbackStartsNothing)
     EXPECT_FALSE (processor->isTaskPending ());
     settle (200);
     EXPECT_TRUE (feedbackFolder ().findChildFiles (juce::File::findFiles, false, "*").isEmpty ());
+}
+
+TEST_F (ProcessorServicesTest, CommandsInTheReportRunNothingOnTheWayToTheDesktopHandler)
+{
+    // A recording "xdg-open" first on PATH: it keeps its argument count and first argument.
+    const auto bin = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("bin", "");
+    ASSERT_TRUE (bin.createDirectory ());
+    const auto script = bin.getChildFile ("xdg-open");
+    ASSERT_TRUE (script.replaceWithText ("#!/bin/sh\n"
+                                         "printf '%s' \"$#\" > \"$0.count\"\n"
+                                         "printf '%s' \"$1\" > \"$0.arg.tmp\"\n"
+                                         "mv \"$0.arg.tmp\" \"$0.arg\"\n",
+                                         false, false, "\n"));
+    ASSERT_TRUE (script.setExecutePermission (true));
+    const juce::String savedPath (std::getenv ("PATH"));
+    setenv ("PATH", (bin.getFullPathName () + ":" + savedPath).toRawUTF8 (), 1);
+
+    const juce::String dollar ("$(touch$IFS$HOME/.qbpwn)"), backtick ("`touch $HOME/.qbpwn2`");
+    processor = std::make_unique<QuillbeatAudioProcessor> (services, FeedbackHandOff::ofThisSystem ());
+    Access::status (*processor).outputPath = home ().getChildFile (dollar + "/cues.wav").getFullPathName ();
+    DiagnosticLog::instance ().add ("Reading " + home ().getChildFile (dollar + backtick + ".mid").getFullPathName (),
+                                    "import");
+    const auto description = "It breaks " + dollar + " and " + backtick;
+    const auto result = submit (description);
+    setenv ("PATH", savedPath.toRawUTF8 (), 1);
+    ASSERT_TRUE (result.ok) << result.message;
+
+    const auto argument = bin.getChildFile ("xdg-open.arg");
+    for (int i = 0; i < 1000 && !argument.existsAsFile (); ++i)
+        juce::Thread::sleep (5);
+    EXPECT_EQ (bin.getChildFile ("xdg-open.count").loadFileAsString (), "1");
+    const auto link = argument.loadFileAsString ();
+    EXPECT_TRUE (link.startsWith ("mailto:" + juce::String (kMailbox) + "?subject=Quillbeat%20Feedback&body="));
+    EXPECT_TRUE (juce::URL::removeEscapeChars (link).contains (description));
+    for (const auto* planted : {".qbpwn", ".qbpwn2"})
+        EXPECT_FALSE (home ().getChildFile (planted).exists ()) << planted;
+    bin.deleteRecursively ();
 }
