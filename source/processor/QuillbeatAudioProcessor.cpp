@@ -32,8 +32,14 @@ bool isSameSampleRate (double a, double b)
 }
 
 QuillbeatAudioProcessor::QuillbeatAudioProcessor ()
+    : QuillbeatAudioProcessor (ServiceSettings{}, FeedbackHandOff::ofThisSystem ())
+{
+}
+
+QuillbeatAudioProcessor::QuillbeatAudioProcessor (ServiceSettings services, FeedbackHandOff handOff)
     : juce::AudioProcessor (BusesProperties ().withOutput ("Output", juce::AudioChannelSet::stereo (), true)),
-      juce::Thread (kGenerationThreadName)
+      juce::Thread (kGenerationThreadName), updateChecker (services), serviceSettings (std::move (services)),
+      feedbackHandOff (std::move (handOff))
 {
     createFirstDocument ();
     formatManager.registerBasicFormats ();
@@ -99,6 +105,7 @@ void QuillbeatAudioProcessor::beginShutdown ()
     analysisInFlight.exchange (false);
     generationRestartPending.exchange (false);
     recordPassCompletionPosted.exchange (false);
+    taskPending.exchange (false);
 
     const juce::ScopedLock cl (captureLock);
     resetRecordPassCapture (recordCapture);

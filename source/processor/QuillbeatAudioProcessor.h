@@ -8,6 +8,9 @@
 #include "processor/SingleSlotExchange.h"
 #include "processor/TransportDisplay.h"
 #include "processor/automation/DocumentService.h"
+#include "processor/services/DiagnosticsSnapshot.h"
+#include "processor/services/FeedbackMail.h"
+#include "processor/services/ServiceSettings.h"
 #include "processor/services/UpdateChecker.h"
 #include "speech/PreviewStream.h"
 #include "timeline/HostKinds.h"
@@ -169,6 +172,36 @@ private:
     DocumentService documentService;
     juce::String documentId; // set at construction; read under stateLock
     UpdateChecker updateChecker;
+
+    // The online services: update check and feedback reports (ProcessorServices.cpp).
+public:
+    // Services at the given addresses, handing links and text to the given desktop; the default
+    // constructor takes the product's addresses and this desktop.
+    QuillbeatAudioProcessor (ServiceSettings services, FeedbackHandOff handOff);
+
+    // Message thread. Checks the running version (the first endpoint only, unless tryAllEndpoints)
+    // and calls back there once, while the processor lives; an empty callback does nothing.
+    void checkForUpdates (UpdateCallback callback, bool tryAllEndpoints);
+    UpdateChecker& getUpdateChecker () { return updateChecker; }
+    const ServiceSettings& getServiceSettings () const { return serviceSettings; }
+
+    // Message thread: the session's facts for a feedback report.
+    DiagnosticsSnapshot collectDiagnostics ();
+    // What the feedback form shows before sending.
+    juce::String describeFeedbackContents (const juce::String& description);
+    // Message thread. Saves a report in the background, then opens the mail program (or copies the
+    // report to the clipboard) and calls back; never once the processor has closed.
+    void submitFeedbackReport (const juce::String& description, FeedbackCallback callback);
+    // Set while a feedback report is being prepared; the settings refuse changes meanwhile.
+    bool isTaskPending () const { return taskPending.load (); }
+
+private:
+    void finishFeedbackSubmission (const juce::String& description, const juce::String& reportText,
+                                   const juce::File& reportFile, const FeedbackCallback& callback);
+
+    const ServiceSettings serviceSettings;
+    const FeedbackHandOff feedbackHandOff;
+    std::atomic<bool> taskPending{false};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillbeatAudioProcessor)
 };
