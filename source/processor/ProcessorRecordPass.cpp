@@ -18,10 +18,11 @@ constexpr const char* kStateCategory = "state";
 constexpr const char* kRecordCategory = "record";
 constexpr const char* kImportCategory = "import";
 
+// The framework's isThisTheMessageThread takes a mutex; the thread id it compares with is read directly.
 bool isOnMessageThread ()
 {
     auto* manager = juce::MessageManager::getInstanceWithoutCreating ();
-    return manager != nullptr && manager->isThisTheMessageThread ();
+    return manager != nullptr && manager->getCurrentMessageThread () == juce::Thread::getCurrentThreadId ();
 }
 
 // Message thread only: the deferred engines count their repaired boundaries, which takes a copy.
