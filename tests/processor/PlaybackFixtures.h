@@ -43,9 +43,8 @@ inline PlaybackSnapshot snapshotOf (const ProjectTimeline& timeline, juce::int64
 }
 
 // A mono 16-bit cue track of distinct-looking samples, as the renderer writes one.
-inline juce::File writeCueWav (const juce::String& name, juce::int64 length, double rate = kPlaybackRate)
+inline juce::File writeCueWavTo (const juce::File& file, juce::int64 length, double rate = kPlaybackRate)
 {
-    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
     file.deleteFile ();
     juce::AudioBuffer<float> audio (1, static_cast<int> (length));
     juce::Random random (static_cast<juce::int64> (length));
@@ -57,6 +56,12 @@ inline juce::File writeCueWav (const juce::String& name, juce::int64 length, dou
     if (writer == nullptr || !writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples ()))
         return {};
     return file;
+}
+
+// The same in the test's own temporary folder.
+inline juce::File writeCueWav (const juce::String& name, juce::int64 length, double rate = kPlaybackRate)
+{
+    return writeCueWavTo (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name), length, rate);
 }
 
 // The samples of the file as any reader of it sees them.

@@ -67,6 +67,8 @@ TEST (Transport, ToggleSendsStartThenStopToTheHostAndABusySlotKeepsTheRequest)
         ASSERT_TRUE (held.acquired ());
         onAudioThread ([&] { block.run (*processor); });
         EXPECT_TRUE (block.midiEvents ().empty ()) << "no MIDI from a block without the slot";
+        EXPECT_FALSE (Access::playbackSlot (*processor).tryRead ().acquired ())
+            << "the block left the other reader's hold on the slot alone";
         EXPECT_EQ (Access::pendingTransportRequest (*processor), transportStop);
     }
     onAudioThread ([&] { block.run (*processor); });
