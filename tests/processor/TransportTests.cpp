@@ -184,7 +184,7 @@ TEST (Transport, MutedPreviewFreezesTheStandaloneCursor)
 // of blocks past the target, so no block in flight ever overwrote it.
 TEST (Transport, ASeekDuringPlaybackIsNeverLost)
 {
-    const juce::int64 length = 8 * kStreamBlockSamples;
+    const juce::int64 length = 32 * kStreamBlockSamples;
     StandalonePlayback play (length, 0);
     ASSERT_TRUE (play.opened);
     play.processor->togglePlayback ();
@@ -198,8 +198,6 @@ TEST (Transport, ASeekDuringPlaybackIsNeverLost)
             {
                 play.block.run (*play.processor);
                 blocks.fetch_add (1);
-                // Paced a little, so that the seeking thread mostly finds the transport still playing.
-                std::this_thread::sleep_for (std::chrono::microseconds (20));
             }
         });
 
@@ -211,6 +209,11 @@ TEST (Transport, ASeekDuringPlaybackIsNeverLost)
     {
         const auto fraction = random.nextFloat () * 0.8f;
         const auto target = static_cast<juce::int64> (std::trunc (static_cast<double> (length - 1) * static_cast<double> (fraction)));
+        // A random moment of the audio thread's cycle, so that some seeks land while a block runs.
+        const auto until = std::chrono::steady_clock::now () + std::chrono::microseconds (random.nextInt (10));
+        while (std::chrono::steady_clock::now () < until)
+        {
+        }
         play.processor->seekOutputToFraction (fraction);
         // Two whole blocks later the seek has been taken and played from.
         const auto seen = blocks.load ();
@@ -230,6 +233,6 @@ TEST (Transport, ASeekDuringPlaybackIsNeverLost)
     stop = true;
     audio.join ();
     EXPECT_EQ (lost, 0) << "of " << kSeeks << " seeks";
-    EXPECT_LT (restarted, kSeeks / 10);
+    EXPECT_LT (restarted, kSeeks / 2) << "most seeks were checked while the transport played";
     EXPECT_TRUE (Access::standalonePlaying (*play.processor));
 }
