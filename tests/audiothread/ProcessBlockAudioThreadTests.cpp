@@ -18,6 +18,7 @@ namespace
 {
 using Access = ProcessorTestAccess;
 constexpr int kBlocks = 10000;
+constexpr int kChurnRounds = 50;
 
 // The host's play-head for block k: plays through the song, stops now and then, and loops back.
 juce::AudioPlayHead::PositionInfo hostForBlock (int k)
@@ -28,7 +29,8 @@ juce::AudioPlayHead::PositionInfo hostForBlock (int k)
 }
 
 // The message thread's side: what the editor and the session's refresh do while the song plays.
-void churn (QuillbeatAudioProcessor& p, const ProjectTimeline& timeline, std::atomic<bool>& stop, int& rounds)
+void churn (QuillbeatAudioProcessor& p, const ProjectTimeline& timeline, std::atomic<bool>& stop,
+            std::atomic<int>& rounds)
 {
     juce::Random random (21);
     for (juce::int64 revision = 1; !stop.load (); ++revision)
@@ -67,10 +69,11 @@ TEST (ProcessBlockOnTheAudioThread, TenThousandBlocksAreQuietWhileAnotherThreadC
 
         HostBlock block;
         std::atomic<bool> stop{false};
-        int rounds = 0;
+        std::atomic<int> rounds{0};
         ThreadActivity activity;
         int audible = 0;
         int midiBlocks = 0;
+        std::thread message ([&] { churn (*processor, timeline, stop, rounds); });
         std::thread audio (
             [&]
             {
@@ -79,7 +82,8 @@ TEST (ProcessBlockOnTheAudioThread, TenThousandBlocksAreQuietWhileAnotherThreadC
                 block.run (*processor);
 
                 const ScopedActivityCount scope;
-                for (int k = 0; k < kBlocks; ++k)
+                // At least kBlocks blocks, and on until the other thread has churned for a while.
+                for (int k = 0; k < kBlocks || rounds.load () < kChurnRounds; ++k)
                 {
                     head.info = hostForBlock (k);
                     block.run (*processor);
@@ -88,14 +92,13 @@ TEST (ProcessBlockOnTheAudioThread, TenThousandBlocksAreQuietWhileAnotherThreadC
                 }
                 activity = scope.counted ();
             });
-        std::thread message ([&] { churn (*processor, timeline, stop, rounds); });
         audio.join ();
         stop = true;
         message.join ();
 
         EXPECT_TRUE (activity.isQuiet ()) << "allocations " << activity.allocations << " frees " << activity.frees
                                           << " locks " << activity.locks << " waits " << activity.waits;
-        EXPECT_GT (rounds, 10) << "the other thread churned while the blocks ran";
+        EXPECT_GE (rounds.load (), kChurnRounds) << "the other thread churned while the blocks ran";
         EXPECT_GT (audible, 0) << "the blocks played cues";
         if (c.wrapper != juce::AudioProcessor::wrapperType_Standalone)
         {
