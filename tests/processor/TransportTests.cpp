@@ -208,7 +208,8 @@ TEST (Transport, ASeekDuringPlaybackIsNeverLost)
     for (int i = 0; i < kSeeks; ++i)
     {
         const auto fraction = random.nextFloat () * 0.8f;
-        const auto target = static_cast<juce::int64> (std::trunc (static_cast<double> (length - 1) * static_cast<double> (fraction)));
+        const auto target =
+            static_cast<juce::int64> (std::trunc (static_cast<double> (length - 1) * static_cast<double> (fraction)));
         // A random moment of the audio thread's cycle, so that some seeks land while a block runs.
         const auto until = std::chrono::steady_clock::now () + std::chrono::microseconds (random.nextInt (10));
         while (std::chrono::steady_clock::now () < until)
