@@ -91,6 +91,16 @@ public:
     // The main state lock: always taken first, recursive. The editor holds it around short reads and writes.
     juce::CriticalSection& getStateLock () { return stateLock; }
 
+    // Cue playback and its transport (message thread). A seek in the standalone program is a request that
+    // the audio callback takes at the start of its next block, so a block in flight never overwrites it.
+    void seekOutputToFraction (float fraction);
+    void togglePlayback ();
+    juce::String getOutputWavPath ();
+    void setDisplayPosition (int64_t position, int64_t length, bool valid);
+
+    // Recording pass: throws away a running or finished pass before a MIDI import takes its place.
+    void abortRecordPassForMidiImport ();
+
 private:
     friend struct ProcessorTestAccess;
 
@@ -168,6 +178,49 @@ private:
     std::atomic<bool> outputReady{false};
 
     juce::AudioBuffer<float> scratchBuffer{1, 4096}; // audio thread
+
+    // The audio callback's steps (ProcessorPlayback.cpp). Each runs on the audio thread with the block's
+    // snapshot held in audioTimeline.
+    void playSnapshotBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    void playPluginBlock (juce::AudioBuffer<float>& buffer, bool rateOk);
+    bool renderAuditionBlock (juce::AudioBuffer<float>& buffer);
+    void mixClickTrackIntoBlock (juce::AudioBuffer<float>& buffer, int numSamples, int64_t timelineStart);
+    void renderStandalonePlayback (juce::AudioBuffer<float>& buffer);
+    void renderHostSyncedPlayback (juce::AudioBuffer<float>& buffer, const juce::AudioPlayHead::PositionInfo& position);
+    bool readPreviewIntoBuffer (juce::AudioBuffer<float>& buffer, int numSamples, int64_t start, int64_t end,
+                                const PreviewSnapshot* snapshot);
+    int64_t primeStreamAtHostPosition (const juce::AudioPlayHead::PositionInfo& position);
+    void positionStreamForHostBlock (int64_t timelineSample, int blockLength);
+    void passPositionToRecordCapture (const juce::AudioPlayHead::PositionInfo& position);
+    bool isCuePlaybackPosition (const juce::AudioPlayHead::PositionInfo& position, int64_t hostSample) const;
+    int64_t mapHostSampleToTimeline (int64_t hostSample) const;
+    bool canRenderToOutput () const;
+    void setStreamHints (int64_t first, int64_t second);
+    int64_t takeStandaloneCursor ();
+    int64_t currentStandaloneCursor () const;
+
+    // The recording pass around the capture (ProcessorRecordPass.cpp).
+    void captureRecordPassBlock (const juce::AudioPlayHead::PositionInfo* position);
+    void postRecordPassCallbacks ();
+    void armRecordPass ();
+    void completeRecordPass ();
+    void adoptRecordedPassTimeline (const ProjectTimeline& timeline, int eventCount);
+
+    // The snapshot the audio thread holds for one block; audio thread only.
+    const PlaybackSnapshot* audioTimeline = nullptr;
+    std::atomic<bool> previewMuted{false}; // the Mute Preview toggle
+    std::atomic<int64_t> hostStreamExpectedNext{-1};
+    // The standalone transport: the cursor is written by the audio thread only; the message thread asks for a
+    // new position through standaloneSeekRequest (-1 = none).
+    std::atomic<int64_t> standaloneCursor{0};
+    std::atomic<int64_t> standaloneSeekRequest{-1};
+    std::atomic<juce::int32> pendingTransportRequest{transportNone};
+    // The stream's two hint positions as last set here: the stream takes both at once.
+    std::atomic<int64_t> streamHintFirst{-1};
+    std::atomic<int64_t> streamHintSecond{-1};
+    HostBarTracker barStrategyState;       // transportLock
+    bool wasHostPlaying = false;           // captureLock
+    bool recordPassActiveNotified = false; // captureLock
 
     DocumentService documentService;
     juce::String documentId; // set at construction; read under stateLock

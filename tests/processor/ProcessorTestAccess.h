@@ -19,6 +19,24 @@ struct ProcessorTestAccess
     static AliveFlag aliveFlag (QuillbeatAudioProcessor& p) { return p.aliveToken.load (); }
     static uint32_t generationCounter (QuillbeatAudioProcessor& p) { return p.generationCounter->load (); }
 
+    // Playback: what the session's refresh and output loading would hand the audio thread.
+    static void publishSnapshot (QuillbeatAudioProcessor& p, const PlaybackSnapshot& snapshot)
+    {
+        p.playbackSlot.publish (std::make_unique<PlaybackSnapshot> (snapshot));
+    }
+    static SingleSlotExchange<PlaybackSnapshot>& playbackSlot (QuillbeatAudioProcessor& p) { return p.playbackSlot; }
+    static PreviewStreamSource& previewStream (QuillbeatAudioProcessor& p) { return p.previewStream; }
+    static void setOutputReady (QuillbeatAudioProcessor& p, bool ready) { p.outputReady = ready; }
+    static void setPreviewMuted (QuillbeatAudioProcessor& p, bool muted) { p.previewMuted = muted; }
+    static int64_t standaloneCursor (QuillbeatAudioProcessor& p) { return p.currentStandaloneCursor (); }
+    static bool standalonePlaying (QuillbeatAudioProcessor& p) { return p.standalonePlaying; }
+    static int32_t pendingTransportRequest (QuillbeatAudioProcessor& p) { return p.pendingTransportRequest; }
+    static int64_t streamHintFirst (QuillbeatAudioProcessor& p) { return p.streamHintFirst; }
+    static int64_t streamHintSecond (QuillbeatAudioProcessor& p) { return p.streamHintSecond; }
+    static bool recordPassActive (QuillbeatAudioProcessor& p) { return p.recordPassActive; }
+    static juce::CriticalSection& captureLock (QuillbeatAudioProcessor& p) { return p.captureLock; }
+    static int64_t timelineRevision (QuillbeatAudioProcessor& p) { return p.timelineRevision; }
+
     static void showStandalonePosition (QuillbeatAudioProcessor& p, int64_t position)
     {
         p.standalonePlaying = true;
