@@ -3,6 +3,7 @@
 
 #include "common/JsonReading.h"
 #include "common/JsonWriter.h"
+#include "processor/automation/DocumentService.h"
 #include "speech/CueFiles.h"
 #include "support/ScratchFolders.h"
 #include "support/SongFixtures.h"
@@ -318,6 +319,107 @@ TEST (ProjectStateJson, ValuesInsideTheRangePassTheClampUnchanged)
     expectSameRender (clamped, s, "in range");
     const auto again = clampLoadedRenderSettings (clampLoadedRenderSettings (s, nullptr), nullptr);
     expectSameRender (again, clampLoadedRenderSettings (s, nullptr), "twice");
+}
+
+namespace
+{
+// The settings document's verdict on settings pushed as the processor pushes its own state.
+bool documentAccepts (const GenerationSettings& s, const RecordedTimeline* recording, juce::String& why)
+{
+    AutomationSettings pushed;
+    pushed.announceBars = s.barCues.announceBars;
+    pushed.cardinal = s.barCues.useCardinalBarReading;
+    pushed.readingMode = s.barReadingMode;
+    pushed.language = s.announcementLanguage;
+    pushed.voicePackId = s.speechVoicePack == 1 ? "builtin.female" : "builtin.male";
+    pushed.rateStep = s.announceRateStep;
+    pushed.announceTempo = s.announceTempoPreview;
+    pushed.announceTimeSignature = s.announceTimeSigPreview;
+    pushed.desktop = DesktopSettings{s.barCues.useCustomStartBar, s.barCues.useCustomEndBar, s.barCues.customStartBar,
+                                     s.barCues.customEndBar};
+    std::shared_ptr<const ProjectTimeline> timeline;
+    if (recording != nullptr)
+    {
+        pushed.outputSampleRate = static_cast<int> (recording->sampleRate);
+        timeline = std::make_shared<const ProjectTimeline> (*recording);
+    }
+    DocumentService service;
+    DocumentSnapshot document;
+    ErrorInfo error;
+    if (!service.createDocument (document, error))
+        return false;
+    const bool accepted = service.applyDesktopState (document.documentId, document.documentRevision, pushed, timeline,
+                                                     recording != nullptr ? "song" : "", "", document, error);
+    why = error.code + " " + error.path;
+    return accepted;
+}
+} // namespace
+
+// A loaded project whose settings the document refused would get the settings of the project before it.
+TEST (ProjectStateJson, ClampedLoadedSettingsAreAcceptedByTheSettingsDocument)
+{
+    const auto eightBars = recordingOf (8);
+    const auto longSong = recordingOf (12000);
+    struct Case
+    {
+        const char* name;
+        GenerationSettings raw;
+        const RecordedTimeline* recording;
+    };
+    const auto with = [] (const std::function<void (GenerationSettings&)>& edit)
+    {
+        GenerationSettings s = loadDefaultRenderSettings (kChinese);
+        edit (s);
+        return s;
+    };
+    const std::vector<Case> cases{
+        {"start bar 20000", with ([] (auto& s) { s.barCues.customStartBar = 20000; }), &eightBars},
+        {"start bar -5", with ([] (auto& s) { s.barCues.customStartBar = -5; }), nullptr},
+        {"open end bar 12000", with ([] (auto& s) { s.barCues.customEndBar = 12000; }), nullptr},
+        {"start after end, no recording",
+         with (
+             [] (auto& s)
+             {
+                 s.barCues.useCustomStartBar = s.barCues.useCustomEndBar = true;
+                 s.barCues.customStartBar = 10;
+                 s.barCues.customEndBar = 5;
+             }),
+         nullptr},
+        {"start after end on 8 bars",
+         with (
+             [] (auto& s)
+             {
+                 s.barCues.useCustomStartBar = s.barCues.useCustomEndBar = true;
+                 s.barCues.customStartBar = 6;
+                 s.barCues.customEndBar = 2;
+             }),
+         &eightBars},
+        {"custom end past the timeline",
+         with (
+             [] (auto& s)
+             {
+                 s.barCues.useCustomEndBar = true;
+                 s.barCues.customEndBar = 200;
+             }),
+         &eightBars},
+        {"custom end past bar 9999 of a longer song",
+         with (
+             [] (auto& s)
+             {
+                 s.barCues.useCustomEndBar = true;
+                 s.barCues.customEndBar = 11000;
+             }),
+         &longSong},
+        {"rate step 9", with ([] (auto& s) { s.announceRateStep = 9; }), nullptr},
+        {"rate step -7", with ([] (auto& s) { s.announceRateStep = -7; }), nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        juce::String why;
+        EXPECT_FALSE (documentAccepts (c.raw, c.recording, why)) << c.name << ": the raw values were accepted";
+        EXPECT_TRUE (documentAccepts (clampLoadedRenderSettings (c.raw, c.recording), c.recording, why))
+            << c.name << ": " << why;
+    }
 }
 
 TEST (ProjectStateJson, OverridesSurviveOnlyWithAValidRecording)
