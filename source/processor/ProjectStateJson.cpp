@@ -3,6 +3,7 @@
 #include "common/JsonReading.h"
 #include "common/JsonWriter.h"
 #include "processor/automation/JsonObject.h"
+#include "processor/automation/StrictJson.h"
 #include "timeline/TimelineServices.h"
 
 #include <algorithm>
@@ -240,11 +241,13 @@ ProjectStateReading readProjectState (const void* data, std::size_t size, std::i
         bytes += sizeof (kUtf8Mark);
         size -= sizeof (kUtf8Mark);
     }
-    juce::String why;
-    const auto parsed = parseJsonText (bytes, size, kMaxJsonDepth, &why);
-    if (!parsed)
-        return refused (why);
-    const auto* root = parsed->getDynamicObject ();
+    if (!isWellFormedUtf8 (bytes, size))
+        return refused ("the state is not UTF-8");
+    // The strict reader: the framework's parser recurses without a bound and takes names it cannot hold.
+    juce::var parsed;
+    if (!Automation::parseStrictJson (reinterpret_cast<const char*> (bytes), size, parsed))
+        return refused ("the state is not one JSON value of at most 64 levels");
+    const auto* root = parsed.getDynamicObject ();
     if (root == nullptr)
         return refused ("the state is not a JSON object");
     return readRoot (*root, uiLanguage);

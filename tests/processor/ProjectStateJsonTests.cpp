@@ -483,6 +483,8 @@ TEST (ProjectStateJson, RefusedStatesAsAWhole)
         {"a number", "42"},
         {"a string", "\"render\""},
         {"null", "null"},
+        {"an empty member name", "{\"render\": {\"\": 1}}"},
+        {"trailing text", "{\"render\": {}} {}"},
         {"nested deeper than 64 levels", deep (65)},
         {"larger than 64 MiB", huge},
         {"not UTF-8", "{\"render\": {}, \"outputWav\": \"/a/\xff\xfe.wav\"}"},
