@@ -47,6 +47,22 @@ MidiImportResult readMidi (const juce::String& path, double sampleRate)
         importMidiTimeline (result, juce::File (path), sampleRate);
     return result;
 }
+
+// On the job's thread: reads the file, then posts the completion that checks the context and delivers.
+void readAndPost (const MidiImportJob::Hooks& hooks, const juce::String& path, const MidiImportContext& context,
+                  const std::shared_ptr<MidiImportCallback>& pending)
+{
+    auto result = readMidi (path, context.sampleRate);
+    if (!isTokenAlive (hooks.aliveToken) || hooks.post == nullptr)
+        return;
+    hooks.post (
+        [hooks, path, context, pending, result = std::move (result)] () mutable
+        {
+            const auto now = hooks.currentContext != nullptr ? hooks.currentContext () : MidiImportContext{};
+            (*pending) (stillFits (context, now) ? deliveryOf (std::move (result), path, context)
+                                                 : refusal (textProjectOrRateChanged (), context));
+        });
+}
 } // namespace
 
 juce::String midiImportLogLine (const juce::String& path, const ProjectTimeline& timeline)
@@ -72,21 +88,8 @@ bool MidiImportJob::start (const juce::String& path, const MidiImportContext& co
 
     // One callback travels with the job and its completion; the wrappers share it instead of copying it.
     auto pending = std::make_shared<MidiImportCallback> (std::move (callback));
-    return launchIfAlive (
-        hooks.aliveToken,
-        [hooks = hooks, path, context, pending]
-        {
-            auto result = readMidi (path, context.sampleRate);
-            if (!isTokenAlive (hooks.aliveToken) || hooks.post == nullptr)
-                return;
-            auto completion = [hooks, path, context, pending, result = std::move (result)] () mutable
-            {
-                const auto now = hooks.currentContext != nullptr ? hooks.currentContext () : MidiImportContext{};
-                (*pending) (stillFits (context, now) ? deliveryOf (std::move (result), path, context)
-                                                     : refusal (textProjectOrRateChanged (), context));
-            };
-            hooks.post (std::move (completion));
-        });
+    return launchIfAlive (hooks.aliveToken,
+                          [hooks = hooks, path, context, pending] { readAndPost (hooks, path, context, pending); });
 }
 
 } // namespace quillbeat

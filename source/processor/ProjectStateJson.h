@@ -20,9 +20,10 @@ namespace quillbeat
 
 // A larger state is refused before it is parsed.
 constexpr std::size_t kMaxProjectStateBytes = 64u * 1024u * 1024u;
-// Keys at the top level that the writer and the reader share.
+// The owner id of the project's cue slots; older states do not carry it.
 inline constexpr const char* kCueSlotOwnerKey = "cueSlotOwner";
 
+// Everything a saved state carries, as the processor hands it over or takes it back.
 struct SavedProjectState
 {
     GenerationSettings render; // announceRateStep is also the processor's rate-step mirror
