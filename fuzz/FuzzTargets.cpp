@@ -3,6 +3,8 @@
 #include "common/JsonReading.h"
 #include "common/JsonWriter.h"
 #include "common/UserPrefs.h"
+#include "processor/ProjectStateJson.h"
+#include "processor/SavedOutputRestore.h"
 #include "speech/SpeechAssetLibrary.h"
 #include "speech/SpeechClipDecoder.h"
 #include "speech/SpeechPackKey.h"
@@ -191,13 +193,27 @@ int fuzzClipDecoding (const std::uint8_t* data, std::size_t size)
     return 0;
 }
 
+// A host's saved project: read, written back, and the output it would take back chosen (which only looks
+// at files, never changes one).
+int fuzzProjectState (const std::uint8_t* data, std::size_t size)
+{
+    const auto reading = readProjectState (data, size, 0);
+    if (!reading.ok)
+        return 0;
+    writeProjectState (reading.state);
+    chooseRestoredOutput (reading.state, [] (const juce::File&) { return true; });
+    if (reading.state.recording.has_value ())
+        useTimeline (*reading.state.recording);
+    return 0;
+}
+
 const std::vector<FuzzTarget>& fuzzTargets ()
 {
     static const std::vector<FuzzTarget> targets{
         {"midi-import", fuzzMidiImport},     {"recorded-timeline", fuzzRecordedTimeline},
         {"cue-overrides", fuzzCueOverrides}, {"text-overrides", fuzzTextOverrides},
         {"user-prefs", fuzzUserPrefs},       {"speech-pack", fuzzSpeechPack},
-        {"clip-decoding", fuzzClipDecoding},
+        {"clip-decoding", fuzzClipDecoding}, {"project-state", fuzzProjectState},
     };
     return targets;
 }

@@ -25,6 +25,7 @@ int fuzzTextOverrides (const std::uint8_t* data, std::size_t size);
 int fuzzUserPrefs (const std::uint8_t* data, std::size_t size);
 int fuzzSpeechPack (const std::uint8_t* data, std::size_t size);
 int fuzzClipDecoding (const std::uint8_t* data, std::size_t size);
+int fuzzProjectState (const std::uint8_t* data, std::size_t size);
 
 const std::vector<FuzzTarget>& fuzzTargets ();
 } // namespace quillbeat::fuzz
