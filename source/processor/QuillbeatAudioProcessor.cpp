@@ -46,6 +46,14 @@ QuillbeatAudioProcessor::QuillbeatAudioProcessor ()
     setSessionState (SessionState::Idle, textExportMidiAdvice ());
 
     {
+        // The record goes into the document before the language call, so that the call changes only the
+        // language and every fresh instance starts with the record's own values in either UI language.
+        const juce::ScopedLock sl (stateLock);
+        cueSlotOwnerId = juce::Uuid ().toString ();
+        refreshOutputState ();
+    }
+
+    {
         const juce::ScopedLock sl (stateLock);
         if (!settings.announcementLanguageOverride)
             setAnnouncementLanguage (englishOrChinese ());
@@ -57,8 +65,11 @@ QuillbeatAudioProcessor::QuillbeatAudioProcessor ()
     startTimer (kTimerPeriodMs);
 
     const juce::ScopedLock sl (stateLock);
-    const juce::ScopedLock ol (outputLock);
-    status.announceRateStep = settings.announceRateStep;
+    {
+        const juce::ScopedLock ol (outputLock);
+        status.announceRateStep = settings.announceRateStep;
+    }
+    refreshOutputState ();
 }
 
 QuillbeatAudioProcessor::~QuillbeatAudioProcessor ()
@@ -137,6 +148,9 @@ void QuillbeatAudioProcessor::prepareToPlay (double sampleRate, int maximumBlock
         scratchBuffer.setSize (1, samples, false, false, true);
 
     hostStreamPrimed = false;
+
+    // A rate change may withdraw the output or bring back one withdrawn for the rate.
+    postToMessageThread ([this] { refreshAfterStateLoad (); });
 }
 
 void QuillbeatAudioProcessor::releaseResources ()
@@ -218,17 +232,12 @@ bool QuillbeatAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts
            output == juce::AudioChannelSet::stereo ();
 }
 
-void QuillbeatAudioProcessor::run () {}
-
 void QuillbeatAudioProcessor::timerCallback ()
 {
     const juce::ScopedLock sl (stateLock);
     if (isAlive () && !isThreadRunning ())
         runDeferredWork ();
 }
-
-// A generation start refused while a pass ran is replayed from here once the thread is free.
-void QuillbeatAudioProcessor::runDeferredWork () {}
 
 bool QuillbeatAudioProcessor::isAlive () const
 {
@@ -259,14 +268,6 @@ void QuillbeatAudioProcessor::bumpGenerationCounter ()
 {
     const juce::ScopedLock sl (stateLock);
     generationCounter->fetch_add (1);
-}
-
-void QuillbeatAudioProcessor::setAnnouncementLanguage (int language)
-{
-    const juce::ScopedLock sl (stateLock);
-    settings.announcementLanguage = language == static_cast<int> (AnnouncementLanguage::english) ? 1 : 0;
-    settings.announcementLanguageOverride = true;
-    copySettingsIntoStatus ();
 }
 
 void QuillbeatAudioProcessor::setAnnouncementLanguageByUser (int language)
