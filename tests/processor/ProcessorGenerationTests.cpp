@@ -231,3 +231,10 @@ TEST (GenerationRequest, AResultTakesItsRenderFileWithIt)
     }
     EXPECT_FALSE (file.exists ());
 }
+
+TEST_F (ProcessorGeneration, AnOutsideErrorTextIsLoggedOnOneLine)
+{
+    p ().setSessionState (SessionState::Error, "cannot open /x/a\nb\x01.wav");
+    EXPECT_EQ (status ().statusText, "cannot open /x/a\nb\x01.wav");
+    EXPECT_TRUE (logHas ("Error: cannot open /x/a\\nb\\x01.wav"));
+}
