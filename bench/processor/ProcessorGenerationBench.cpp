@@ -1,6 +1,7 @@
 // Generation of whole songs through the processor (start, generation thread, publication, load to Ready)
 // beside the bare renderer on the same songs in the same run: wall time, real-time factor, peak memory.
 #include "processor/QuillbeatAudioProcessor.h"
+#include "processor/automation/ArtifactReceipt.h"
 #include "speech/CueTrackRenderer.h"
 #include "support/SongFixtures.h"
 #include "timeline/CueList.h"
@@ -79,6 +80,47 @@ void report (benchmark::State& state, const ProjectTimeline& timeline, double se
     state.counters["peak_rss_MB"] = peakResidentMegabytes ();
 }
 
+// The bare render followed by the SHA-256 receipt that every pass must take of its file.
+bool renderOnce (const ProjectTimeline& timeline, const juce::File& file, bool hash, juce::String& error)
+{
+    SpeechAssetLibrary library;
+    const auto cues = buildCueList (timeline, BarReadingMode::concise, CueListSettings{},
+                                    CuePreviewSwitches{false, false}, AnnouncementLanguage::chinese);
+    if (!library.loadVoicePack (0))
+    {
+        error = library.getLastError ();
+        return false;
+    }
+    if (!renderCueTrack (file, timeline, cues, library, error, {}, -1, {}, nullptr, nullptr))
+        return false;
+    if (!hash)
+        return true;
+    AutomationArtifacts::ArtifactReceipt receipt;
+    ErrorInfo hashError;
+    if (AutomationArtifacts::makeArtifactReceipt (file.getFullPathName (), receipt, hashError, {}))
+        return true;
+    error = hashError.message;
+    return false;
+}
+
+void bareRenderAndHash (benchmark::State& state)
+{
+    const PrivateHome home;
+    const auto timeline = songOfBars (static_cast<int> (state.range (0)));
+    const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("bare.wav");
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        juce::String error;
+        const auto start = juce::Time::getMillisecondCounterHiRes ();
+        if (!renderOnce (timeline, file, true, error))
+            state.SkipWithError (error.toRawUTF8 ());
+        seconds += (juce::Time::getMillisecondCounterHiRes () - start) / 1000.0;
+    }
+    report (state, timeline, seconds);
+    state.counters["file_MB"] = static_cast<double> (file.getSize ()) / 1048576.0;
+}
+
 void bareRenderCueTrack (benchmark::State& state)
 {
     const PrivateHome home;
@@ -87,15 +129,10 @@ void bareRenderCueTrack (benchmark::State& state)
     double seconds = 0.0;
     for (auto _ : state)
     {
-        const auto start = juce::Time::getMillisecondCounterHiRes ();
-        // The same work a pass does around the renderer's call: its own library and cue list.
-        SpeechAssetLibrary library;
         juce::String error;
-        const auto cues = buildCueList (timeline, BarReadingMode::concise, CueListSettings{},
-                                        CuePreviewSwitches{false, false}, AnnouncementLanguage::chinese);
-        if (!library.loadVoicePack (0) ||
-            !renderCueTrack (file, timeline, cues, library, error, {}, -1, {}, nullptr, nullptr))
-            state.SkipWithError ((error + library.getLastError ()).toRawUTF8 ());
+        const auto start = juce::Time::getMillisecondCounterHiRes ();
+        if (!renderOnce (timeline, file, false, error))
+            state.SkipWithError (error.toRawUTF8 ());
         seconds += (juce::Time::getMillisecondCounterHiRes () - start) / 1000.0;
     }
     report (state, timeline, seconds);
@@ -108,6 +145,8 @@ void generateThroughProcessor (benchmark::State& state)
     static_cast<ProjectTimeline&> (timeline) = songOfBars (static_cast<int> (state.range (0)));
     QuillbeatAudioProcessor processor;
     processor.prepareToPlay (kRate, 512);
+    // The bare render speaks Chinese without previews; so does the processor here, whatever the UI language.
+    processor.setAnnouncementLanguage (0);
     processor.setAnnouncePreviews ({false, false});
     double seconds = 0.0;
     for (auto _ : state)
@@ -133,4 +172,5 @@ void generateThroughProcessor (benchmark::State& state)
 } // namespace
 
 BENCHMARK (bareRenderCueTrack)->Arg (200)->Arg (2000)->Unit (benchmark::kSecond)->Iterations (3);
+BENCHMARK (bareRenderAndHash)->Arg (200)->Arg (2000)->Unit (benchmark::kSecond)->Iterations (3);
 BENCHMARK (generateThroughProcessor)->Arg (200)->Arg (2000)->Unit (benchmark::kSecond)->Iterations (3);
