@@ -5,6 +5,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <thread>
+
 using namespace quillbeat;
 using namespace quillbeat::testing;
 
@@ -237,4 +239,21 @@ TEST_F (ProcessorGeneration, AnOutsideErrorTextIsLoggedOnOneLine)
     p ().setSessionState (SessionState::Error, "cannot open /x/a\nb\x01.wav");
     EXPECT_EQ (status ().statusText, "cannot open /x/a\nb\x01.wav");
     EXPECT_TRUE (logHas ("Error: cannot open /x/a\\nb\\x01.wav"));
+}
+
+TEST_F (ProcessorGeneration, ASecondLoadOfAnUnchangedOutputDoesNothing)
+{
+    prepareWithSong ();
+    ASSERT_TRUE (generateToReady ());
+    const auto counter = Access::generationCounter (p ());
+    p ().loadGeneratedOutputAsync ();
+    EXPECT_EQ (Access::generationCounter (p ()), counter);
+    EXPECT_EQ (status ().sessionState, SessionState::Ready);
+
+    // From another thread the load moves itself to the message thread.
+    std::thread other ([this] { p ().loadGeneratedOutputAsync (); });
+    other.join ();
+    pumpFor (50);
+    EXPECT_EQ (Access::generationCounter (p ()), counter);
+    EXPECT_TRUE (Access::outputReady (p ()));
 }

@@ -212,3 +212,14 @@ TEST (ProcessorSettingsFresh, BothUiLanguagesStartWithThePreviewsOn)
         EXPECT_EQ (document.language, s.announcementLanguage);
     }
 }
+
+TEST_F (ProcessorSettings, TheFineTuneStateAloneMovesTheDocumentOnTheNextPush)
+{
+    const auto before = revision ();
+    const auto digest = p ().getDocumentSnapshot ().editStateDigest;
+    Access::autoOptimize (p ()) = false;
+    p ().refreshOutputState ();
+    EXPECT_EQ (revision (), before + 1);
+    EXPECT_NE (p ().getDocumentSnapshot ().editStateDigest, digest);
+    EXPECT_EQ (p ().getDocumentSnapshot ().editStateDigest.length (), 64);
+}

@@ -29,6 +29,7 @@ struct ProcessorTestAccess
     static int64_t timelineRevision (QuillbeatAudioProcessor& p) { return p.timelineRevision.load (); }
     static int jobCounter (QuillbeatAudioProcessor& p) { return p.generationJobCounter.load (); }
     static int lastFinishedJobId (QuillbeatAudioProcessor& p) { return p.lastFinishedJobId.load (); }
+    static bool& autoOptimize (QuillbeatAudioProcessor& p) { return p.fineTuneAutoOptimize; }
     static bool generationActive (QuillbeatAudioProcessor& p) { return p.generationActive.load (); }
     static bool threadRunning (QuillbeatAudioProcessor& p) { return p.isThreadRunning (); }
     static void runDeferredWork (QuillbeatAudioProcessor& p) { p.runDeferredWork (); }
