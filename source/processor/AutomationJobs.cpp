@@ -65,4 +65,18 @@ bool QuillbeatAudioProcessor::takeAutomationReport (int generation, juce::var& r
     report = automationJobResult;
     return true;
 }
+
+Automation::AutomationJobProgress QuillbeatAudioProcessor::getAutomationJobProgress ()
+{
+    const juce::ScopedLock sl (stateLock);
+    Automation::AutomationJobProgress out;
+    out.automationJobId = automationJobId;
+    out.automationJobResult = automationJobResult;
+    out.generationJobCounter = generationJobCounter.load ();
+    out.lastFinishedJobId = lastFinishedJobId.load ();
+    out.generating = isGenerating ();
+    const juce::ScopedLock ol (outputLock);
+    out.statusText = status.statusText;
+    return out;
+}
 } // namespace quillbeat

@@ -9,6 +9,7 @@
 #include "processor/SettingsPanelStatus.h"
 #include "processor/SingleSlotExchange.h"
 #include "processor/TransportDisplay.h"
+#include "processor/automation/AutomationOwner.h"
 #include "processor/automation/DocumentService.h"
 #include "processor/automation/ErrorInfo.h"
 #include "processor/services/UpdateChecker.h"
@@ -143,6 +144,8 @@ public:
     bool startAutomationJob (int64_t expectedRevision, int& generation, ErrorInfo& error);
     bool cancelAutomationJob (int generation, ErrorInfo& error);
     bool takeAutomationReport (int generation, juce::var& report);
+    // The generation facts an automation job follows, read together under stateLock.
+    Automation::AutomationJobProgress getAutomationJobProgress ();
 
 private:
     friend struct ProcessorTestAccess;

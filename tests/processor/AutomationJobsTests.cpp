@@ -62,6 +62,12 @@ TEST_F (AutomationJobs, AReportIsKeptForItsJobAndCopiedAsOftenAsAsked)
 
     ASSERT_TRUE (p ().takeAutomationReport (generation, report));
     EXPECT_EQ (report["artifact"]["sha256"].toString (), status ().artifactSha256);
+    const auto progress = p ().getAutomationJobProgress ();
+    EXPECT_EQ (progress.automationJobId, generation);
+    EXPECT_EQ (progress.generationJobCounter, generation);
+    EXPECT_EQ (progress.lastFinishedJobId, generation);
+    EXPECT_FALSE (progress.generating);
+    EXPECT_TRUE (progress.automationJobResult.isObject ());
     juce::var again;
     EXPECT_TRUE (p ().takeAutomationReport (generation, again));
     EXPECT_FALSE (p ().takeAutomationReport (generation + 1, again));
