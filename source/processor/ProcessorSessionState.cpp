@@ -3,6 +3,7 @@
 
 #include "common/DiagnosticLog.h"
 #include "processor/WorkflowHint.h"
+#include "processor/services/LogLineText.h"
 #include "timeline/TimelineServices.h"
 
 namespace quillbeat
@@ -33,7 +34,8 @@ void QuillbeatAudioProcessor::setSessionState (SessionState state, const juce::S
     status.sessionState = state;
     status.statusText = text;
     if (changed)
-        DiagnosticLog::instance ().add (sessionStateName (state) + ": " + text, kStateLogCategory);
+        DiagnosticLog::instance ().add (sessionStateName (state) + ": " + escapeControlCharacters (text),
+                                        kStateLogCategory);
 }
 
 void QuillbeatAudioProcessor::getWorkflowHint ()

@@ -52,6 +52,14 @@ QuillbeatAudioProcessor::QuillbeatAudioProcessor (ServiceSettings services, Feed
     setSessionState (SessionState::Idle, textExportMidiAdvice ());
 
     {
+        // The record goes into the document before the language call, so that the call changes only the
+        // language and every fresh instance starts with the record's own values in either UI language.
+        const juce::ScopedLock sl (stateLock);
+        cueSlotOwnerId = juce::Uuid ().toString ();
+        refreshOutputState ();
+    }
+
+    {
         const juce::ScopedLock sl (stateLock);
         if (!settings.announcementLanguageOverride)
             setAnnouncementLanguage (englishOrChinese ());
@@ -63,8 +71,11 @@ QuillbeatAudioProcessor::QuillbeatAudioProcessor (ServiceSettings services, Feed
     startTimer (kTimerPeriodMs);
 
     const juce::ScopedLock sl (stateLock);
-    const juce::ScopedLock ol (outputLock);
-    status.announceRateStep = settings.announceRateStep;
+    {
+        const juce::ScopedLock ol (outputLock);
+        status.announceRateStep = settings.announceRateStep;
+    }
+    refreshOutputState ();
 }
 
 QuillbeatAudioProcessor::~QuillbeatAudioProcessor ()
@@ -144,6 +155,9 @@ void QuillbeatAudioProcessor::prepareToPlay (double sampleRate, int maximumBlock
         scratchBuffer.setSize (1, samples, false, false, true);
 
     hostStreamPrimed = false;
+
+    // A rate change may withdraw the output or bring back one withdrawn for the rate.
+    postToMessageThread ([this] { refreshAfterStateLoad (); });
 }
 
 void QuillbeatAudioProcessor::releaseResources ()
@@ -237,17 +251,12 @@ bool QuillbeatAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts
            output == juce::AudioChannelSet::stereo ();
 }
 
-void QuillbeatAudioProcessor::run () {}
-
 void QuillbeatAudioProcessor::timerCallback ()
 {
     const juce::ScopedLock sl (stateLock);
     if (isAlive () && !isThreadRunning ())
         runDeferredWork ();
 }
-
-// A generation start refused while a pass ran is replayed from here once the thread is free.
-void QuillbeatAudioProcessor::runDeferredWork () {}
 
 bool QuillbeatAudioProcessor::isAlive () const
 {
@@ -278,14 +287,6 @@ void QuillbeatAudioProcessor::bumpGenerationCounter ()
 {
     const juce::ScopedLock sl (stateLock);
     generationCounter->fetch_add (1);
-}
-
-void QuillbeatAudioProcessor::setAnnouncementLanguage (int language)
-{
-    const juce::ScopedLock sl (stateLock);
-    settings.announcementLanguage = language == static_cast<int> (AnnouncementLanguage::english) ? 1 : 0;
-    settings.announcementLanguageOverride = true;
-    copySettingsIntoStatus ();
 }
 
 void QuillbeatAudioProcessor::setAnnouncementLanguageByUser (int language)

@@ -1,18 +1,23 @@
 #pragma once
 
+#include "processor/GenerationRequest.h"
 #include "processor/GenerationSettings.h"
 #include "processor/PlaybackSnapshot.h"
 #include "processor/PostingHelpers.h"
 #include "processor/ProcessorStatus.h"
 #include "processor/SessionState.h"
+#include "processor/SettingsPanelStatus.h"
 #include "processor/SingleSlotExchange.h"
 #include "processor/TransportDisplay.h"
+#include "processor/automation/AutomationOwner.h"
 #include "processor/automation/DocumentService.h"
 #include "processor/services/DiagnosticsSnapshot.h"
 #include "processor/services/FeedbackMail.h"
 #include "processor/services/ServiceSettings.h"
+#include "processor/automation/ErrorInfo.h"
 #include "processor/services/UpdateChecker.h"
 #include "speech/PreviewStream.h"
+#include "timeline/BarCueOverrides.h"
 #include "timeline/HostKinds.h"
 #include "timeline/RecordPassCapture.h"
 #include "timeline/RecordedTimeline.h"
@@ -24,6 +29,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 // The product's one audio processor: each plug-in instance (and the standalone program) has one, and it
 // owns everything of that session. It is also the generation thread, and runs a 1000 ms timer for
@@ -100,6 +108,56 @@ public:
 
     // Recording pass: throws away a running or finished pass before a MIDI import takes its place.
     void abortRecordPassForMidiImport ();
+    // ---- Generation settings: every change goes through the document (message thread) ----
+    void setSpeechVoicePack (int voice);
+    void setAnnouncePreviews (std::pair<bool, bool> tempoAndTimeSignature);
+    void setReadingMode (int mode);
+    void applyGenerationSettings (const BarCueSettings& barCues);
+    BarCueSettings normaliseBarRange (BarCueSettings barCues);
+    bool applyAutomationSettingsPatch (int64_t expectedRevision, const juce::var& patch, DocumentSnapshot& outDocument,
+                                       ErrorInfo& outError);
+    DocumentSnapshot getDocumentSnapshot ();
+    void applySettingsToProcessor (const AutomationSettings& documentSettings);
+    SettingsPanelStatus getSettingsPanelStatus (std::optional<int32_t> knownBarPlanRevision, bool includeBarPlanRows);
+    int getRateStepMirror () const { return rateStepMirror.load (); }
+
+    // ---- The session's timeline and output (message thread, under stateLock) ----
+    void clearSession ();
+    void resetSessionState ();
+    void adoptTimeline (const RecordedTimeline& timeline);
+    void clearOutputPreview ();
+    void clearThumbnail ();
+    void refreshOutputState ();
+    void refreshAfterStateLoad ();
+    void sampleRateMismatch ();
+    bool timelineMatchesEngineRate ();
+    int ensureCueSlot ();
+    juce::File slotOutputWavPath ();
+    // The project's mark in the slot folders it reserved; saved with the project so a restored slot can be
+    // told apart from another project's slot of the same number.
+    const juce::String& getCueSlotOwnerId () const { return cueSlotOwnerId; }
+    // A slot and owner mark read from a saved project. An empty mark (older projects) claims an unmarked
+    // folder of that slot; a slot marked by another project is left alone and the next render takes a new one.
+    void restoreCueSlot (int slot, const juce::String& savedOwnerId);
+    int getCueSlotId () const { return cueSlotId; }
+
+    // ---- Generation (message thread unless said otherwise) ----
+    void startSpeechGeneration ();
+    void restartGenerationIfTimeline ();
+    bool isGenerating (); // any thread
+    void invalidateOutputAndRefresh ();
+    void invalidateGeneratedOutput ();
+    void loadGeneratedOutputAsync (); // any thread
+    void closeAndWait (const juce::String& reason);
+    void reportPreviewStreamMisses ();
+    void revealOutputFile ();
+
+    // ---- Automation render jobs (message thread) ----
+    bool startAutomationJob (int64_t expectedRevision, int& generation, ErrorInfo& error);
+    bool cancelAutomationJob (int generation, ErrorInfo& error);
+    bool takeAutomationReport (int generation, juce::var& report);
+    // The generation facts an automation job follows, read together under stateLock.
+    Automation::AutomationJobProgress getAutomationJobProgress ();
 
 private:
     friend struct ProcessorTestAccess;
@@ -114,6 +172,22 @@ private:
     void beginShutdown ();
     void copySettingsIntoStatus ();
     void readStandalonePosition (TransportDisplayInfo& out) const;
+
+    // ---- Settings, document, session, generation and output: helpers ----
+    void applySetterPatch (const juce::var& patch);
+    void applyDocumentState ();
+    void copyTimelineIntoStatus ();
+    void publishPlaybackSnapshot ();
+    void publishGeneratedOutput (std::shared_ptr<RenderResult> result);
+    bool isResultCurrent (const GenerationRequest& request);
+    bool moveRenderIntoSlot (const GenerationRequest& request);
+    void storeOutputFacts (const RenderResult& result);
+    void onOutputLoaded (const juce::String& path, int loadId, int64_t revision, bool passed);
+    void onThumbnailBuilt (const juce::String& path, int64_t hashCode, int loadId, int64_t revision,
+                           const juce::MemoryBlock& bytes);
+    std::function<bool ()> makeCancelPredicate ();
+    bool isCueSlotOurs (int slot) const;
+    void deleteOwnCueOutputs (int slot, const juce::String& outputPath);
 
     // Written by prepareToPlay on the host's thread, read on the others.
     std::atomic<double> engineSampleRate{44100.0};
@@ -255,6 +329,26 @@ private:
     const ServiceSettings serviceSettings;
     const FeedbackHandOff feedbackHandOff;
     std::atomic<bool> taskPending{false};
+    // ---- Settings, document, session, generation and output: members (stateLock unless said) ----
+    bool documentApplyInProgress = false; // settings are being copied from the document: no push back
+    bool stateLoadInProgress = false;     // a saved state is being read: no push of a half-loaded state
+    bool fineTuneAutoOptimize = true;
+    std::atomic<int32_t> rateStepMirror{kAutomaticRateStep}; // lock-free copy of settings.announceRateStep
+    std::vector<BarCueOverride> cueOverrides;
+    std::vector<CueEvent> publishedCues;
+    int cueSlotId = 0;
+    juce::String cueSlotOwnerId; // random, written into every slot folder this project reserves
+    juce::String outputWavPath;  // what the preview stream was last opened with; empty forces a reopen
+    int64_t loadedOutputRevision = 0;
+    double loadedOutputSampleRate = 0.0;
+    uint64_t reportedStreamMisses = 0;
+    std::unique_ptr<GenerationRequest> pendingRequest;
+    int automationJobId = 0;
+    juce::var automationJobResult;
+    juce::CriticalSection planLock;      // inside stateLock
+    std::vector<BarPlanRow> barPlanRows; // planLock
+    int32_t barPlanRevision = 0;         // planLock
+    juce::File speechPackForTesting;     // empty: the pack beside the module
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillbeatAudioProcessor)
 };

@@ -36,6 +36,33 @@ struct ProcessorTestAccess
     static bool recordPassActive (QuillbeatAudioProcessor& p) { return p.recordPassActive; }
     static juce::CriticalSection& captureLock (QuillbeatAudioProcessor& p) { return p.captureLock; }
     static int64_t timelineRevision (QuillbeatAudioProcessor& p) { return p.timelineRevision; }
+    // Settings, document, session, generation and output.
+    static DocumentService& documents (QuillbeatAudioProcessor& p) { return p.documentService; }
+    static const juce::String& documentId (QuillbeatAudioProcessor& p) { return p.documentId; }
+    static void applyDocumentState (QuillbeatAudioProcessor& p) { p.applyDocumentState (); }
+    static bool& stateLoadInProgress (QuillbeatAudioProcessor& p) { return p.stateLoadInProgress; }
+    static int& cueSlotId (QuillbeatAudioProcessor& p) { return p.cueSlotId; }
+    static bool outputReady (QuillbeatAudioProcessor& p) { return p.outputReady.load (); }
+    static int jobCounter (QuillbeatAudioProcessor& p) { return p.generationJobCounter.load (); }
+    static int lastFinishedJobId (QuillbeatAudioProcessor& p) { return p.lastFinishedJobId.load (); }
+    static bool& autoOptimize (QuillbeatAudioProcessor& p) { return p.fineTuneAutoOptimize; }
+    static bool generationActive (QuillbeatAudioProcessor& p) { return p.generationActive.load (); }
+    static bool threadRunning (QuillbeatAudioProcessor& p) { return p.isThreadRunning (); }
+    static void runDeferredWork (QuillbeatAudioProcessor& p) { p.runDeferredWork (); }
+    static std::unique_ptr<PlaybackSnapshot> takePlayback (QuillbeatAudioProcessor& p)
+    {
+        auto lease = p.playbackSlot.tryRead ();
+        if (!lease.acquired () || lease.get () == nullptr)
+            return nullptr;
+        return std::make_unique<PlaybackSnapshot> (*lease.get ());
+    }
+    static void useSpeechPack (QuillbeatAudioProcessor& p, const juce::File& pack) { p.speechPackForTesting = pack; }
+    static bool hasThumbnail (QuillbeatAudioProcessor& p) { return p.thumbnail.getTotalLength () > 0.0; }
+    static void prepare (QuillbeatAudioProcessor& p, double rate)
+    {
+        p.engineSampleRate = rate;
+        p.isPrepared = true;
+    }
 
     static void showStandalonePosition (QuillbeatAudioProcessor& p, int64_t position)
     {
