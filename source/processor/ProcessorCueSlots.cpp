@@ -100,7 +100,7 @@ int QuillbeatAudioProcessor::ensureCueSlot ()
     if (cueSlotId > 0 && !isCueSlotOurs (cueSlotId))
     {
         // A folder that is gone is nobody's and can be taken back; one marked by another project cannot.
-        cueExportRoot ().createDirectory ();
+        makeCueExportRoot ();
         if (!reserveSlotFolder (cueSlotFolder (cueSlotId), cueSlotOwnerId))
             cueSlotId = 0;
     }

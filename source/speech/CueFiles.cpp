@@ -19,6 +19,7 @@ namespace
 {
 constexpr int kMaxSlotDigits = 10;
 constexpr int kMaxReservationAttempts = 4096;
+constexpr int kMaxRootAttempts = 4;
 constexpr int kCopyChunkBytes = 64 * 1024;
 
 bool isDigitsOnly (const juce::String& text)
@@ -201,10 +202,19 @@ void collectUsedCueSlots (const juce::File& folder, std::set<juce::int32>& used)
     }
 }
 
+bool makeCueExportRoot ()
+{
+    // JUCE gives up when a parent folder appears under it while it makes the path: try again.
+    const auto root = cueExportRoot ();
+    for (int attempt = 0; attempt < kMaxRootAttempts && !root.isDirectory (); ++attempt)
+        root.createDirectory ();
+    return root.isDirectory ();
+}
+
 juce::int32 nextFreeCueSlot ()
 {
     const auto root = cueExportRoot ();
-    root.createDirectory ();
+    makeCueExportRoot ();
     std::set<juce::int32> used;
     collectUsedCueSlots (root, used);
 

@@ -18,6 +18,9 @@ inline constexpr const char* kCueRenderInfix = ".render-";
 inline constexpr int kCueRenderTokenLength = 32;
 
 juce::File cueExportRoot ();
+// Makes the root and its parents; true when it is a folder afterwards. Safe while other threads or
+// processes make the same folders.
+bool makeCueExportRoot ();
 juce::File cueSlotFolder (juce::int32 slot);
 juce::File cueSlotWavPath (juce::int32 slot);
 
