@@ -6,7 +6,7 @@ packages=(
     build-essential cmake ninja-build pkg-config ccache git
     clang libclang-rt-14-dev llvm
     juce-modules-source
-    libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev libcurl4-openssl-dev
+    libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev libcurl4-openssl-dev libssl-dev
     libopus-dev libkissfft-dev
     libasound2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev

@@ -2,9 +2,9 @@
 
 #include "processor/automation/FileSnapshotInput.h"
 
-#include "speech/CancelCheck.h"
+#include "common/Sha256.h"
 
-#include <juce_cryptography/juce_cryptography.h>
+#include "speech/CancelCheck.h"
 
 #include <limits>
 
@@ -13,7 +13,6 @@ namespace quillbeat::AutomationArtifacts
 
 namespace
 {
-constexpr int kHashBufferBytes = 65536;
 constexpr int kSha256HexDigits = 64;
 
 void clearArtifactError (ErrorInfo& error)
@@ -28,8 +27,7 @@ bool failCancelled (ErrorInfo& error, const juce::String& path)
 
 juce::String sha256HexOf (FileSnapshotInput& snapshot)
 {
-    juce::BufferedInputStream buffered (snapshot, kHashBufferBytes);
-    return juce::SHA256 (buffered, snapshot.getTotalLength ()).toHexString ();
+    return sha256Hex (snapshot, snapshot.getTotalLength ());
 }
 
 // Every byte was read, the open file is still the one that was opened, and the path still names it.

@@ -1,8 +1,7 @@
 #include "processor/automation/JsonDigest.h"
 
 #include "common/JsonWriter.h"
-
-#include <juce_cryptography/juce_cryptography.h>
+#include "common/Sha256.h"
 
 #include <charconv>
 #include <cmath>
@@ -57,7 +56,7 @@ juce::String hashedJsonText (const juce::var& value)
 
 juce::String sha256HexOfText (const juce::String& text)
 {
-    return juce::SHA256 (text.toRawUTF8 (), text.getNumBytesAsUTF8 ()).toHexString ();
+    return sha256Hex (text.toRawUTF8 (), text.getNumBytesAsUTF8 ());
 }
 
 juce::String computeSettingsDigest (const juce::var& value)
