@@ -43,7 +43,7 @@ juce::String Sha256::finishHex ()
         return {};
     }
     failed = true; // finished: a second call yields nothing
-    return juce::String::toHexString (digest, (int) length, 0);
+    return juce::String::toHexString (digest, (int)length, 0);
 }
 
 juce::String sha256Hex (const void* data, std::size_t size)
@@ -56,15 +56,15 @@ juce::String sha256Hex (const void* data, std::size_t size)
 juce::String sha256Hex (juce::InputStream& stream, std::int64_t maxBytes)
 {
     Sha256 hash;
-    std::vector<char> chunk ((size_t) kStreamChunkBytes);
+    std::vector<char> chunk ((size_t)kStreamChunkBytes);
     auto remaining = maxBytes < 0 ? std::numeric_limits<std::int64_t>::max () : maxBytes;
     while (remaining > 0)
     {
-        const auto wanted = (int) std::min<std::int64_t> (remaining, kStreamChunkBytes);
+        const auto wanted = (int)std::min<std::int64_t> (remaining, kStreamChunkBytes);
         const auto got = stream.read (chunk.data (), wanted);
         if (got <= 0)
             break;
-        if (!hash.update (chunk.data (), (std::size_t) got))
+        if (!hash.update (chunk.data (), (std::size_t)got))
             return {};
         remaining -= got;
     }

@@ -45,6 +45,8 @@ void churn (QuillbeatAudioProcessor& p, const ProjectTimeline& timeline, std::at
 }
 } // namespace
 
+constexpr int kMaxBlocks = 1000000;
+
 TEST (ProcessBlockOnTheAudioThread, TenThousandBlocksAreQuietWhileAnotherThreadChurnsTheSession)
 {
     const struct
@@ -82,8 +84,13 @@ TEST (ProcessBlockOnTheAudioThread, TenThousandBlocksAreQuietWhileAnotherThreadC
                 block.run (*processor);
 
                 const ScopedActivityCount scope;
-                // At least kBlocks blocks, and on until the other thread has churned for a while.
-                for (int k = 0; k < kBlocks || rounds.load () < kChurnRounds; ++k)
+                // At least kBlocks blocks, and on until the other thread has churned for a while and (in a
+                // plug-in) one of its toggles got through: on a loaded machine its few toggles can all meet
+                // a busy slot.
+                const bool wantsMidi = c.wrapper != juce::AudioProcessor::wrapperType_Standalone;
+                for (int k = 0;
+                     k < kBlocks || rounds.load () < kChurnRounds || (wantsMidi && midiBlocks == 0 && k < kMaxBlocks);
+                     ++k)
                 {
                     head.info = hostForBlock (k);
                     block.run (*processor);

@@ -26,9 +26,9 @@ TEST (Sha256, KnownDigests)
 // A stream longer than one read chunk, hashed whole and in part, matches the one-shot digest.
 TEST (Sha256, StreamMatchesBytesAcrossChunks)
 {
-    juce::MemoryBlock bytes ((size_t) (3 << 20) + 17);
+    juce::MemoryBlock bytes ((size_t)(3 << 20) + 17);
     for (size_t i = 0; i < bytes.getSize (); ++i)
-        bytes[i] = (char) (i * 131 + (i >> 9));
+        bytes[i] = (char)(i * 131 + (i >> 9));
 
     juce::MemoryInputStream whole (bytes, false);
     EXPECT_EQ (sha256Hex (whole, -1), sha256Hex (bytes.getData (), bytes.getSize ()));
