@@ -1,7 +1,5 @@
 #include "processor/services/FeedbackMail.h"
 
-#include "processor/services/DetachedJob.h"
-
 #include "common/DiagnosticLog.h"
 #include "common/UiTexts.h"
 #include "common/texts/TextLiterals.h"
@@ -123,30 +121,4 @@ FeedbackSubmitResult finishFeedbackSubmission (const juce::String& description, 
     return result;
 }
 
-void submitFeedbackReport (const juce::String& description, const DiagnosticsSnapshot& snapshot,
-                           const juce::String& logText, FeedbackCallback callback, AliveToken aliveToken,
-                           FeedbackHandOff handOff, ServiceSettings settings, juce::File folder)
-{
-    if (callback == nullptr || aliveToken == nullptr || !aliveToken->load ())
-        return;
-
-    launchDetachedJob (
-        [description, snapshot, logText, callback = std::move (callback), aliveToken = std::move (aliveToken),
-         handOff = std::move (handOff), settings = std::move (settings), folder]
-        {
-            const auto folders = LocalFolders::ofThisUser ();
-            const auto reportText = buildFeedbackReport (description, snapshot, logText, settings, folders);
-            const auto reportFile =
-                saveFeedbackReport (reportText, folder == juce::File () ? feedbackFolder () : folder);
-            if (!aliveToken->load ())
-                return;
-            juce::MessageManager::callAsync (
-                [=]
-                {
-                    if (aliveToken->load ())
-                        callback (
-                            finishFeedbackSubmission (description, reportText, reportFile, handOff, settings, folders));
-                });
-        });
-}
 } // namespace quillbeat

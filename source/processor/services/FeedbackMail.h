@@ -56,11 +56,4 @@ bool copyTextToClipboard (const juce::String& text);
 FeedbackSubmitResult finishFeedbackSubmission (const juce::String& description, const juce::String& reportText,
                                                const juce::File& reportFile, const FeedbackHandOff& handOff,
                                                const ServiceSettings& settings, const LocalFolders& folders);
-
-// Builds and saves the report on a background thread, then finishes on the message thread and
-// calls back, only while the owner's alive flag holds. An empty callback does nothing.
-void submitFeedbackReport (const juce::String& description, const DiagnosticsSnapshot& snapshot,
-                           const juce::String& logText, FeedbackCallback callback, AliveToken aliveToken,
-                           FeedbackHandOff handOff = FeedbackHandOff::ofThisSystem (), ServiceSettings settings = {},
-                           juce::File folder = {});
 } // namespace quillbeat

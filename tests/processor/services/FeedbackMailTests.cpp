@@ -176,35 +176,3 @@ TEST_F (FeedbackMailTest, AMissingReportFileIsReported)
     EXPECT_TRUE (recorder.links.isEmpty ());
     EXPECT_TRUE (recorder.clipboard.isEmpty ());
 }
-
-TEST_F (FeedbackMailTest, ASubmissionSavesTheReportAndCallsBackOnTheMessageThread)
-{
-    DiagnosticsSnapshot snapshot;
-    snapshot.appVersion = "2.5.0";
-    const auto alive = std::make_shared<std::atomic<bool>> (true);
-    std::optional<FeedbackSubmitResult> received;
-    submitFeedbackReport (
-        "It stops", snapshot, "[t] [app] started", [&] (FeedbackSubmitResult r) { received = r; }, alive,
-        recorder.handOff (), settings, folder);
-
-    ASSERT_TRUE (quillbeat::testing::dispatchMessagesUntil ([&] { return received.has_value (); }));
-    EXPECT_TRUE (received->ok);
-    const juce::File saved (received->reportPath);
-    EXPECT_EQ (saved.getParentDirectory (), folder);
-    EXPECT_TRUE (saved.loadFileAsString ().startsWith ("Quillbeat Feedback Report\r\n"));
-    ASSERT_EQ (recorder.links.size (), 1);
-    EXPECT_TRUE (bodyOf (recorder.links[0]).contains ("[t] [app] started"));
-}
-
-TEST_F (FeedbackMailTest, ASubmissionWhoseOwnerIsGoneCallsNothing)
-{
-    const auto alive = std::make_shared<std::atomic<bool>> (true);
-    int calls = 0;
-    submitFeedbackReport (
-        "d", {}, {}, [&] (FeedbackSubmitResult) { ++calls; }, alive, recorder.handOff (), settings, folder);
-    alive->store (false);
-    const auto until = juce::Time::getMillisecondCounter () + 500;
-    quillbeat::testing::dispatchMessagesUntil ([&] { return juce::Time::getMillisecondCounter () > until; });
-    EXPECT_EQ (calls, 0);
-    EXPECT_TRUE (recorder.links.isEmpty ());
-}
