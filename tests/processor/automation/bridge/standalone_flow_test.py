@@ -286,14 +286,23 @@ class JobLimits(DriverTest):
         refused, _ = driver.start_render("limit-32")
         self.assertEqual(error_of(refused),
                          ("resource_limit", "$.requestId", "Standalone session job/report limit reached"))
-        document = driver.document()
-        reused = driver.request("render.start", requestId="limit-0", documentId=document["documentId"],
-                                expectedRevision=driver.request("render.status", params={"jobId": jobs[0]})
-                                ["result"]["documentRevision"])
+        first = driver.request("render.status", params={"jobId": jobs[0]})["result"]
+        cancelled = driver.request("render.status", params={"jobId": jobs[1]})["result"]
+        self.assertIn(cancelled["status"], ("cancelled", "succeeded"))
+        if cancelled["status"] == "cancelled":
+            self.assertNotIn("failure", cancelled)
+            again = driver.request("render.cancel", params={"jobId": jobs[1]})["result"]
+            self.assertEqual((again["status"], again["cancelRequested"]), ("cancelled", False))
+
+        # A request id already in the table is answered as before, full table or not.
+        document_id = driver.document_id()
+        reused = driver.request("render.start", requestId="limit-0", documentId=document_id,
+                                expectedRevision=first["documentRevision"])
         self.assertEqual((reused["result"]["jobId"], reused["result"]["reused"]), (jobs[0], True))
-        conflict = driver.request("render.start", requestId="limit-0", documentId=document["documentId"],
-                                  expectedRevision=reused["result"].get("documentRevision", 0) + 10 ** 6)
-        self.assertEqual(error_of(conflict)[0], "request_conflict")
+        conflict = driver.request("render.start", requestId="limit-0", documentId=document_id,
+                                  expectedRevision=first["documentRevision"] + 1)
+        self.assertEqual(error_of(conflict),
+                         ("request_conflict", "$.requestId", "Request ID already names another frozen revision"))
         driver.stop()
 
 
