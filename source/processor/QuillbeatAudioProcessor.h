@@ -359,7 +359,7 @@ public:
 private:
     void startLocalAutomation ();
     void stopLocalAutomation ();
-    std::unique_ptr<Automation::AutomationOwner> automationOwner;                // message thread
+    std::unique_ptr<Automation::AutomationOwner> automationOwner;               // message thread
     std::unique_ptr<Automation::StandaloneAutomationBridge> automationEndpoint; // message thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillbeatAudioProcessor)
