@@ -219,7 +219,24 @@ class RenderFlow(DriverTest):
                        expectedRevision=document["documentRevision"], params={"patch": {"rateStep": 4}})
         later = driver.request("render.status", params={"jobId": job_id})
         self.assertEqual(error_of(later), ("artifact_missing", artifact["path"], "Cannot open the file snapshot"))
+        self.check_render_dropped_by_a_settings_change(driver)
         driver.stop()
+
+    def check_render_dropped_by_a_settings_change(self, driver):
+        started, revision = driver.start_render("flow-2")
+        self.assertTrue(started["ok"], started)
+        changed = driver.request("settings.update", documentId=driver.document_id(), expectedRevision=revision,
+                                 params={"patch": {"rateStep": 1}})
+        self.assertTrue(changed["ok"], changed)
+        ended = driver.wait_for_job(started["result"]["jobId"])["result"]
+        self.assertEqual((ended["status"], ended["stale"]), ("failed", True))
+        self.assertEqual(ended["failure"], {"code": "stale_document", "path": "$.documentRevision",
+                                            "message": "The frozen result was discarded after the document changed",
+                                            "retryable": False, "observedDocumentRevision": 0})
+        self.assertNotIn("report", ended)
+        # The result of an ended job is its status, with the same failure.
+        result = driver.request("render.result", params={"jobId": started["result"]["jobId"]})
+        self.assertEqual(result["result"], ended)
 
     def check_pages(self, driver, job_id):
         def page(**params):
