@@ -92,3 +92,28 @@ TEST_F (ProcessorAutomation, TheStandaloneOpensItAfterItsFirstPrepareAndClosesIt
     processor.reset ();
     EXPECT_FALSE (socket.exists ());
 }
+
+TEST_F (ProcessorAutomation, AnEndpointThatCannotOpenIsLoggedAndTriedAgainAtTheNextPrepare)
+{
+    const auto folder = Automation::localIpcFolder ();
+    const auto target = folder.getSiblingFile ("ipc-elsewhere");
+    ASSERT_TRUE (target.createDirectory ());
+    ASSERT_TRUE (target.createSymbolicLink (folder, true));
+    processor = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+
+    const auto unavailableLines = []
+    {
+        int count = 0;
+        for (const auto& line : logLines ())
+            count += line.contains ("Local automation unavailable: The local automation folder") ? 1 : 0;
+        return count;
+    };
+    const auto before = unavailableLines ();
+    for (int attempt = 1; attempt <= 2; ++attempt)
+    {
+        p ().prepareToPlay (48000.0, 512);
+        ASSERT_TRUE (pumpUntil ([&] { return unavailableLines () == before + attempt; }, 5000));
+        EXPECT_EQ (p ().getLocalAutomationSocket (), juce::File ());
+    }
+    EXPECT_FALSE (target.getChildFile ("standalone.sock").exists ());
+}
