@@ -80,6 +80,7 @@ QuillbeatAudioProcessor::QuillbeatAudioProcessor (ServiceSettings services, Feed
 
 QuillbeatAudioProcessor::~QuillbeatAudioProcessor ()
 {
+    stopLocalAutomation ();
     stopTimer ();
 
     appendShutdownBreadcrumb ("processor-dtor-begin");
@@ -156,8 +157,8 @@ void QuillbeatAudioProcessor::prepareToPlay (double sampleRate, int maximumBlock
 
     hostStreamPrimed = false;
 
-    // A rate change may withdraw the output or bring back one withdrawn for the rate.
-    postToMessageThread ([this] { refreshAfterStateLoad (); });
+    // Refreshes the output for the rate, then opens the standalone's automation endpoint once.
+    postToMessageThread ([this] { startLocalAutomation (); });
 }
 
 void QuillbeatAudioProcessor::releaseResources ()

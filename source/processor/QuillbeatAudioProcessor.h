@@ -15,6 +15,7 @@
 #include "processor/services/FeedbackMail.h"
 #include "processor/services/ServiceSettings.h"
 #include "processor/automation/ErrorInfo.h"
+#include "processor/automation/StandaloneAutomationBridge.h"
 #include "processor/services/UpdateChecker.h"
 #include "speech/PreviewStream.h"
 #include "timeline/BarCueOverrides.h"
@@ -349,6 +350,17 @@ private:
     std::vector<BarPlanRow> barPlanRows; // planLock
     int32_t barPlanRevision = 0;         // planLock
     juce::File speechPackForTesting;     // empty: the pack beside the module
+
+    // ---- Local automation of the standalone program (ProcessorAutomation.cpp) ----
+public:
+    // Message thread: the endpoint's socket, or no file while no endpoint is open.
+    juce::File getLocalAutomationSocket () const;
+
+private:
+    void startLocalAutomation ();
+    void stopLocalAutomation ();
+    std::unique_ptr<Automation::AutomationOwner> automationOwner;               // message thread
+    std::unique_ptr<Automation::StandaloneAutomationBridge> automationEndpoint; // message thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillbeatAudioProcessor)
 };

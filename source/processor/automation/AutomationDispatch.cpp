@@ -1,6 +1,7 @@
 #include "processor/automation/AutomationDispatch.h"
 
 #include "processor/automation/AutomationEnvelope.h"
+#include "processor/automation/AutomationJobOperations.h"
 #include "processor/automation/DocumentJson.h"
 #include "processor/automation/JsonObject.h"
 
@@ -10,7 +11,8 @@ namespace quillbeat::Automation
 namespace
 {
 // The operations this bridge serves; capabilities advertise exactly these.
-constexpr const char* kServedOperations[] = {"capabilities", "document.get", "settings.get"};
+constexpr const char* kServedOperations[] = {"capabilities", "document.get",  "settings.get",  "settings.update",
+                                             "render.start", "render.status", "render.result", "render.cancel"};
 
 juce::var notProvided ()
 {
@@ -65,8 +67,8 @@ bool paginationInRange (const juce::var& params, const char* name, int lowest, i
     return false;
 }
 
-juce::var dispatchJobOperation (const AutomationBridgeState& state, const juce::String& operation,
-                                const juce::var& params)
+juce::var dispatchJobOperation (AutomationBridgeState& state, const juce::String& operation, const juce::var& params,
+                                const DocumentSnapshot& document)
 {
     if (!hasOnlyKeys (params, {"jobId", "offset", "limit"}) || !params["jobId"].isString ())
         return errorEnvelope ("invalid_request", "$.params", "Expected jobId and optional pagination");
@@ -74,32 +76,26 @@ juce::var dispatchJobOperation (const AutomationBridgeState& state, const juce::
     if (!paginationInRange (params, "offset", 0, kMaxReportOffset, refusal) ||
         !paginationInRange (params, "limit", 1, kMaxReportPageSize, refusal))
         return refusal;
-    if (state.jobs.count (params["jobId"].toString ()) == 0)
+    const auto job = state.jobs.find (params["jobId"].toString ());
+    if (job == state.jobs.end ())
         return errorEnvelope ("job_not_found", "$.params.jobId", "Job does not belong to this instance");
     if (operation == "render.cancel" || operation == "render.status" || operation == "render.result")
-        return notProvided (); // these follow the owner's generations, which the bridge does not reach yet
+        return answerJobOperation (state, operation, job->second, params, document);
     return errorEnvelope ("unsupported_operation", "$.operation", "Unsupported operation");
 }
 
-juce::var startRender (const AutomationBridgeState& state, const juce::var& request, std::int64_t expectedRevision,
-                       const juce::var& params, const DocumentSnapshot& document)
+juce::var updateSettings (AutomationBridgeState& state, std::int64_t expectedRevision, const juce::var& params)
 {
-    // An automation client cannot choose where the program writes.
-    if (!isEmptyObject (params))
-        return errorEnvelope ("unsupported", "$.params", "Standalone writes to its managed application cache");
-
-    if (const auto* job = findJobByRequestId (state.jobs, request["requestId"].toString ()))
-    {
-        if (job->documentRevision == expectedRevision && job->documentId == document.documentId)
-            return okEnvelope (makeJsonObject ({{"jobId", job->jobId}, {"status", job->status}, {"reused", true}}));
-        return errorEnvelope ("request_conflict", "$.requestId", "Request ID already names another frozen revision");
-    }
-    if (jobLimitReached (state.jobs))
-        return errorEnvelope ("resource_limit", "$.requestId", "Standalone session job/report limit reached");
-    return notProvided (); // a new render needs the owner's generation, which the bridge does not reach yet
+    if (!hasOnlyKeys (params, {"patch"}))
+        return errorEnvelope ("invalid_request", "$.params", "Expected patch");
+    DocumentSnapshot updated;
+    ErrorInfo error;
+    if (!state.owner->applyAutomationSettingsPatch (expectedRevision, params["patch"], updated, error))
+        return errorEnvelope (error);
+    return okEnvelope (documentToVar (updated));
 }
 
-juce::var dispatchDocumentOperation (const AutomationBridgeState& state, const juce::var& request,
+juce::var dispatchDocumentOperation (AutomationBridgeState& state, const juce::var& request,
                                      const juce::String& operation, const juce::var& params,
                                      const DocumentSnapshot& document)
 {
@@ -117,9 +113,12 @@ juce::var dispatchDocumentOperation (const AutomationBridgeState& state, const j
     const auto& expectedRevision = request["expectedRevision"];
     if (!isJsonInteger (expectedRevision) || static_cast<juce::int64> (expectedRevision) < 1)
         return errorEnvelope ("invalid_revision", "$.expectedRevision", "Mutation requires positive document revision");
+    const auto revision = static_cast<juce::int64> (expectedRevision);
+    if (operation == "settings.update")
+        return updateSettings (state, revision, params);
     if (operation == "render.start")
-        return startRender (state, request, static_cast<juce::int64> (expectedRevision), params, document);
-    return notProvided (); // "settings.update" (not reached yet) and every name the bridge does not know
+        return startRenderJob (state, request, revision, params, document);
+    return notProvided ();
 }
 } // namespace
 
@@ -131,6 +130,7 @@ juce::var dispatchRequest (AutomationBridgeState& state, const juce::var& reques
     if (!instanceId.isString () || instanceId.toString () != state.instanceId)
         return errorEnvelope ("unsupported_instance", "$.instanceId", "Explicit standalone instanceId is required");
 
+    refreshJobStates (state);
     const auto operation = request["operation"].toString ();
     const auto params = request.hasProperty ("params") ? request["params"] : juce::var (new juce::DynamicObject ());
     const auto document = state.owner->getDocumentSnapshot ();
@@ -142,7 +142,7 @@ juce::var dispatchRequest (AutomationBridgeState& state, const juce::var& reques
         return okEnvelope (capabilities (state, document));
     }
     if (operation.startsWith ("render.") && operation != "render.start")
-        return dispatchJobOperation (state, operation, params);
+        return dispatchJobOperation (state, operation, params, document);
     return dispatchDocumentOperation (state, request, operation, params, document);
 }
 

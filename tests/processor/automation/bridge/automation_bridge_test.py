@@ -25,6 +25,8 @@ HOST_PROGRAM = None
 SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "WARNING: ThreadSanitizer",
                    "runtime error:", "JUCE Assertion failure", "Leaked objects detected")
 NOT_PROVIDED = ("unsupported_operation", "$.operation", "Operation is not provided by the standalone bridge")
+# The bridge host's owner has a document and no renderer.
+RENDERS_NOTHING = ("render_unavailable", "$.documentId", "This owner renders nothing")
 MIB = 1 << 20
 # The system's interpreter: one installed for root alone may be out of another user's reach.
 SYSTEM_PYTHON = "/usr/bin/python3"
@@ -317,7 +319,7 @@ class Access(BridgeTest):
 
 
 class Envelope(BridgeTest):
-    """The envelope checks in their order, the read operations and what is not served yet."""
+    """The envelope checks in their order, the read operations and what the owner answers."""
 
     @classmethod
     def setUpClass(cls):
@@ -448,7 +450,7 @@ class Envelope(BridgeTest):
 
         with self.host.client() as client:
             # The largest 64-bit integer is a positive revision and passes on; one past 2^64 is no number at all.
-            self.assertEqual(error_of(client.request_line(render_start(b"9223372036854775807"))), NOT_PROVIDED)
+            self.assertEqual(error_of(client.request_line(render_start(b"9223372036854775807"))), RENDERS_NOTHING)
             self.assertEqual(error_of(client.request_line(render_start(b"18446744073709551617"))),
                              ("invalid_request", "$", "Invalid standalone request envelope"))
             for request_id in ["r" * 128, "\u00e9" * 128, "\U0001f3b5 bar \u2669"]:
@@ -468,7 +470,9 @@ class Envelope(BridgeTest):
         expected = [
             ("ok", True),
             ("result", [("instanceId", self.host.instance_id), ("kind", "standalone"), ("documentId", self.document),
-                        ("operations", ["capabilities", "document.get", "settings.get"]), ("guiBridge", True),
+                        ("operations", ["capabilities", "document.get", "settings.get", "settings.update",
+                                        "render.start", "render.status", "render.result", "render.cancel"]),
+                        ("guiBridge", True),
                         ("outputPathPolicy", "managed_application_cache"), ("jobPersistence", "owner_lifetime"),
                         ("maxSessionJobs", 32), ("maxRetainedReportEvents", 100000), ("mcp", False)]),
             ("schemaVersion", 1), ("requestId", "caps"), ("instanceId", self.host.instance_id)]
@@ -489,16 +493,24 @@ class Envelope(BridgeTest):
         self.assertEqual((document["documentRevision"], document["dirty"], document["timeline"]), (1, False, None))
         self.assertRegex(document["settingsDigest"], r"^[0-9a-f]{64}$")
 
-    def test_operations_that_need_the_processor_answer_that_they_are_not_provided(self):
+    def test_mutations_reach_the_owner_and_its_refusals_come_back(self):
         doc = self.document
-        for operation, members in [("settings.update", {"documentId": doc, "expectedRevision": 1,
-                                                        "params": {"patch": {"rateStep": 2}}}),
-                                   ("render.start", {"documentId": doc, "expectedRevision": 1})]:
-            with self.subTest(operation):
-                self.assertEqual(error_of(self.host.request(operation, **members)), NOT_PROVIDED)
-        # Nothing changed behind the refusal.
-        document = self.host.request("document.get", documentId=doc)["result"]
-        self.assertEqual(document["documentRevision"], 1)
+        for name, operation, members, expected in [
+            ("a member beside patch", "settings.update",
+             {"documentId": doc, "expectedRevision": 1, "params": {"patch": {}, "dryRun": True}},
+             ("invalid_request", "$.params", "Expected patch")),
+            ("an older revision", "settings.update",
+             {"documentId": doc, "expectedRevision": 7, "params": {"patch": {"rateStep": 2}}},
+             ("revision_conflict", "$.expectedRevision", "Document changed; read it again before retrying")),
+            ("an owner without a renderer", "render.start", {"documentId": doc, "expectedRevision": 1},
+             RENDERS_NOTHING)]:
+            with self.subTest(name):
+                self.assertEqual(error_of(self.host.request(operation, **members)), expected)
+        # A patch that changes nothing keeps the revision; the refusals changed nothing either.
+        same = self.host.request("settings.update", documentId=doc, expectedRevision=1, params={"patch": {}})
+        self.assertTrue(same["ok"], same)
+        self.assertEqual(same["result"], self.host.request("document.get", documentId=doc)["result"])
+        self.assertEqual(same["result"]["documentRevision"], 1)
 
     def test_lines_are_framed_as_they_come(self):
         envelope = json.dumps(self.host.envelope("capabilities", requestId="%d")).encode()
