@@ -2,7 +2,6 @@
 // cannot be read is refused before anything changes; a readable one replaces the whole session.
 #include "processor/QuillbeatAudioProcessor.h"
 
-#include "common/UiLanguage.h"
 #include "common/UiTexts.h"
 #include "processor/ProcessorCueSlots.h"
 #include "processor/SavedOutputRestore.h"
@@ -10,23 +9,6 @@
 
 namespace quillbeat
 {
-void QuillbeatAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
-{
-    const juce::ScopedLock sl (stateLock);
-    const auto text = writeProjectState (captureProjectState ());
-    destination.replaceAll (text.toRawUTF8 (), text.getNumBytesAsUTF8 ());
-}
-
-void QuillbeatAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    const juce::ScopedLock sl (stateLock);
-    if (data == nullptr || sizeInBytes <= 0)
-        return;
-    const auto reading = readProjectState (data, static_cast<std::size_t> (sizeInBytes), isEnglishUi () ? 1 : 0);
-    if (reading.ok)
-        applyLoadedState (reading.state);
-}
-
 SavedProjectState QuillbeatAudioProcessor::captureProjectState ()
 {
     SavedProjectState state;
