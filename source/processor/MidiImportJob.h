@@ -5,6 +5,7 @@
 
 #include "processor/services/AliveToken.h"
 #include "timeline/ProjectTimeline.h"
+#include "timeline/TimelineServices.h"
 
 #include <juce_core/juce_core.h>
 
@@ -14,13 +15,6 @@
 
 namespace quillbeat
 {
-
-// The processor's timeline revision and engine rate when the import was asked for.
-struct MidiImportContext
-{
-    std::int64_t requestId = 0;
-    double sampleRate = 0.0;
-};
 
 inline constexpr const char* kMidiImportLogCategory = "import";
 

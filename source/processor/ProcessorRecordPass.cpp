@@ -153,12 +153,17 @@ void QuillbeatAudioProcessor::completeRecordPass ()
     auto& log = DiagnosticLog::instance ();
     if (const auto timeline = finishRecordPass (pass, rate))
     {
-        adoptRecordedPassTimeline (*timeline, events);
+        RecordedTimeline recorded;
+        static_cast<ProjectTimeline&> (recorded) = *timeline;
+        recorded.recordedAtMs = juce::Time::currentTimeMillis ();
+        recorded.barEventCount = events;
+        adoptTimeline (recorded);
         log.add (juce::String ("pass ok engine=") + recordEngineName (hostKind) + " events=" + juce::String (events) +
                      " samples=" + juce::String (recordedTimeline.totalSamples),
                  kRecordCategory);
         logRecordedTimeline (recordedTimeline);
-        // Generation starts here once the generation pass is part of the processor.
+        if (isTimelineValid (recordedTimeline))
+            startSpeechGeneration ();
         return;
     }
 
@@ -171,20 +176,6 @@ void QuillbeatAudioProcessor::completeRecordPass ()
         setSessionState (SessionState::Error, textRecordingFailed ());
     else
         setSessionState (SessionState::Idle, textExportMidiAdvice ());
-}
-
-// The timeline a pass learned becomes the session's; the full adoption (output invalidation, the refresh of
-// the playback snapshot) belongs to the session's timeline control.
-void QuillbeatAudioProcessor::adoptRecordedPassTimeline (const ProjectTimeline& timeline, int eventCount)
-{
-    const juce::ScopedLock sl (stateLock);
-    RecordedTimeline recorded;
-    static_cast<ProjectTimeline&> (recorded) = timeline;
-    recorded.recordedAtMs = juce::Time::currentTimeMillis ();
-    recorded.barEventCount = eventCount;
-    recorded.buildLookupIndex ();
-    recordedTimeline = std::move (recorded);
-    timelineRevision.fetch_add (1);
 }
 
 void QuillbeatAudioProcessor::abortRecordPassForMidiImport ()

@@ -225,7 +225,8 @@ juce::String writeProjectState (const SavedProjectState& state)
         members.emplace_back ("outputWav", state.outputWav);
         members.emplace_back ("outputMaxProjectBar", state.outputMaxProjectBar);
     }
-    if (state.cueSlotOwner.isNotEmpty ())
+    // The owner only matters with a slot or an output to take back.
+    if (state.cueSlotOwner.isNotEmpty () && (state.cueSlotId > 0 || state.outputWav.isNotEmpty ()))
         members.emplace_back (kCueSlotOwnerKey, state.cueSlotOwner);
     return toSingleLineJson (makeJsonObject (members));
 }

@@ -49,7 +49,8 @@ GenerationSettings loadDefaultRenderSettings (std::int32_t uiLanguage);
 GenerationSettings clampLoadedRenderSettings (GenerationSettings settings, const ProjectTimeline* timeline);
 
 // One line of UTF-8 JSON: "render" always, then "cueOverrides", "recording", "cueSlotId", "outputWav" and
-// "outputMaxProjectBar", "cueSlotOwner" when they apply. The voice is written as its index plus 2.
+// "outputMaxProjectBar", "cueSlotOwner" (with a slot or an output) when they apply. The voice is written as its index
+// plus 2.
 juce::String writeProjectState (const SavedProjectState& state);
 
 struct ProjectStateReading

@@ -2,9 +2,11 @@
 
 #include "processor/GenerationRequest.h"
 #include "processor/GenerationSettings.h"
+#include "processor/MidiImportJob.h"
 #include "processor/PlaybackSnapshot.h"
 #include "processor/PostingHelpers.h"
 #include "processor/ProcessorStatus.h"
+#include "processor/ProjectStateJson.h"
 #include "processor/SessionState.h"
 #include "processor/SettingsPanelStatus.h"
 #include "processor/SingleSlotExchange.h"
@@ -279,7 +281,6 @@ private:
     void postRecordPassCallbacks ();
     void armRecordPass ();
     void completeRecordPass ();
-    void adoptRecordedPassTimeline (const ProjectTimeline& timeline, int eventCount);
 
     // The snapshot the audio thread holds for one block; audio thread only.
     const PlaybackSnapshot* audioTimeline = nullptr;
@@ -361,6 +362,29 @@ private:
     void stopLocalAutomation ();
     std::unique_ptr<Automation::AutomationOwner> automationOwner;               // message thread
     std::unique_ptr<Automation::StandaloneAutomationBridge> automationEndpoint; // message thread
+    // ---- A timeline from a MIDI file, and the project state the host saves (message thread) ----
+public:
+    // While speech generates the callback runs at once with the busy answer; otherwise the file is read in
+    // the background and the callback runs on the message thread, under stateLock, with the result or the
+    // stale answer. An empty callback does nothing.
+    void importMidiFileAsync (const juce::String& path, MidiImportCallback callback);
+    // Adopts an import the callback delivered: empty when adopted, else the message to show.
+    juce::String applyMidiImportResult (const MidiImportDelivery& result, const juce::String& path,
+                                        const MidiImportContext& context);
+    // Replaces the session with an import in one step: checks that it still fits, then clears the old
+    // timeline, output, cue files and overrides and adopts the new timeline. A refused import leaves the
+    // old session whole. Empty when adopted, else the message to show.
+    juce::String replaceSessionWithMidiImport (const MidiImportDelivery& result, const juce::String& path,
+                                               const MidiImportContext& context);
+
+private:
+    juce::String adoptImportedTimeline (const ProjectTimeline& timeline, const juce::String& path);
+    bool importStillFits (const MidiImportDelivery& result, const MidiImportContext& context);
+    MidiImportJob makeMidiImportJob ();
+    SavedProjectState captureProjectState ();
+    void applyLoadedState (const SavedProjectState& state);
+    bool restoreSavedOutput (const SavedProjectState& state);
+    void postRefreshAfterStateLoad ();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillbeatAudioProcessor)
 };
