@@ -48,6 +48,8 @@ void QuillbeatAudioProcessor::resetSessionState ()
         const juce::ScopedLock cl (captureLock);
         resetRecordPassCapture (recordCapture);
         recordPassActive = false;
+        wasHostPlaying = false;
+        recordPassActiveNotified = false;
     }
 
     timelineRevision.fetch_add (1);
