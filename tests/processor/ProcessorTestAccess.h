@@ -92,6 +92,27 @@ struct ProcessorTestAccess
         p.audioTimeline = nullptr;
     }
     static uint32_t auditionCounter (QuillbeatAudioProcessor& p) { return p.auditionCounter->load (); }
+    // A rendered bar installed for the current timeline and rate, as a finished render would leave it.
+    static void installAudition (QuillbeatAudioProcessor& p, const juce::AudioBuffer<float>& samples)
+    {
+        auto buffer = std::make_unique<AuditionBuffer> ();
+        buffer->samples.makeCopyOf (samples);
+        buffer->sampleRate = p.engineSampleRate.load ();
+        buffer->timelineRevision = p.timelineRevision.load ();
+        const juce::ScopedLock al (p.auditionLock);
+        p.auditionBufferSlot.publish (std::move (buffer));
+        p.auditionedBar = 1;
+        p.auditionPending = false;
+        p.auditionReadPosition = 0;
+        p.auditionLength = samples.getNumSamples ();
+        p.auditionPlaying = true;
+    }
+    static void setAuditionPending (QuillbeatAudioProcessor& p, bool pending) { p.auditionPending = pending; }
+    static void publishClickTrack (QuillbeatAudioProcessor& p, const ClickTrack& clicks, int64_t revision)
+    {
+        p.clickTrackSlot.publish (
+            std::make_unique<PublishedClickTrack> (PublishedClickTrack{clicks, revision, clicks.sampleRate}));
+    }
     // A finished render as the audition's completion receives it.
     static void finishAudition (QuillbeatAudioProcessor& p, uint32_t counter, int64_t revision, double rate,
                                 std::shared_ptr<juce::AudioBuffer<float>> samples)
