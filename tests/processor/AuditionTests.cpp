@@ -85,6 +85,21 @@ TEST_F (Audition, ABufferPlaysInBlocksUntilItsEndThenSilence)
     EXPECT_EQ (state.auditionedBar, 3);
 }
 
+TEST_F (Audition, AnEmptyRenderOrAStaleCounterLeavesItIdle)
+{
+    p ().auditionCue (2, 1, false);
+    const auto counter = Access::auditionCounter (p ());
+    Access::finishAudition (p (), counter - 1, Access::timelineRevision (p ()), 48000.0, ramp (100));
+    EXPECT_TRUE (p ().getAuditionState ().auditionPending); // an older audition's render changes nothing
+    Access::finishAudition (p (), counter, Access::timelineRevision (p ()), 48000.0, nullptr);
+    const auto state = p ().getAuditionState ();
+    EXPECT_FALSE (state.auditionPending || state.auditionPlaying);
+    EXPECT_EQ (state.auditionedBar, 0);
+    p ().stopAudition (); // the real render of that audition is now stale
+    pumpFor (300);
+    EXPECT_FALSE (p ().getAuditionState ().auditionPlaying);
+}
+
 TEST_F (Audition, TheSameBarAgainStopsItAndAnotherBarRestarts)
 {
     for (const int bar : {0, 7})
