@@ -397,7 +397,7 @@ private:
     void finishAudition (const AuditionRenderResult& result);
     void dropStaleAudition ();
 
-    FineTuneVoiceCache fineTuneVoice; // stateLock
+    FineTuneVoiceCache fineTuneVoice;     // stateLock
     CuePlanAnalysisKey inFlightAnalysis;  // stateLock
     CuePlanAnalysisKey publishedAnalysis; // stateLock
     SingleSlotExchange<PublishedClickTrack> clickTrackSlot;
