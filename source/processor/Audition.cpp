@@ -3,6 +3,7 @@
 #include "processor/QuillbeatAudioProcessor.h"
 
 #include "common/UiTexts.h"
+#include "processor/BackgroundJobCount.h"
 #include "speech/BarAudition.h"
 #include "speech/SpeechAssetLibrary.h"
 #include "timeline/TimelineServices.h"
@@ -115,7 +116,7 @@ void QuillbeatAudioProcessor::auditionCue (int bar, int subdivision, bool withMe
     }
     job.timelineRevision = timelineRevision.load ();
     job.packFile = effectiveSpeechPack ();
-    if (!launchIfAlive (job.alive, [job] { renderAuditionCue (job); }))
+    if (!launchIfAlive (job.alive, [job, mark = markBackgroundJob ()] { renderAuditionCue (job); }))
         dropStaleAudition ();
 }
 

@@ -3,6 +3,7 @@
 #include "processor/QuillbeatAudioProcessor.h"
 
 #include "common/UserPrefs.h"
+#include "processor/BackgroundJobCount.h"
 #include "speech/CueLayoutAnalysis.h"
 #include "speech/SpeechAssetLibrary.h"
 #include "timeline/CueList.h"
@@ -75,8 +76,8 @@ void QuillbeatAudioProcessor::scheduleCuePlanAnalysis ()
     copySpokenSettings (job.spoken, job.rateStep);
     inFlightAnalysis = job.key;
     auto alive = job.alive; // taken before the job is moved into the closure
-    if (!launchIfAlive (std::move (alive),
-                        [job = std::move (job)] () mutable { runCuePlanAnalysis (std::move (job)); }))
+    if (!launchIfAlive (std::move (alive), [job = std::move (job), mark = markBackgroundJob ()] () mutable
+                        { runCuePlanAnalysis (std::move (job)); }))
     {
         // No thread: release the claim so the next request can try again.
         inFlightAnalysis.valid = false;
