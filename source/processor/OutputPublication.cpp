@@ -62,6 +62,7 @@ void QuillbeatAudioProcessor::publishGeneratedOutput (std::shared_ptr<RenderResu
         automationJobResult = result->reportJson;
     storeOutputFacts (*result);
     outputWavPath.clear ();
+    ensureCuePlanAnalysis ();
     refreshAfterStateLoad ();
     runDeferredWork ();
 }

@@ -191,6 +191,8 @@ void QuillbeatAudioProcessor::invalidateOutputAndRefresh ()
     const juce::ScopedLock sl (stateLock);
     timelineRevision.fetch_add (1);
     analysisCounter.fetch_add (1);
+    clearClickTrack ();
+    stopAudition ();
     invalidateGeneratedOutput ();
     refreshOutputState ();
 }

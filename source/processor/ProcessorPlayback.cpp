@@ -3,6 +3,7 @@
 // Nothing here waits, locks (beyond try-locks) or allocates, except the bounded waits of offline renders.
 #include "processor/QuillbeatAudioProcessor.h"
 
+#include "timeline/ClickTrack.h"
 #include "timeline/HostBarTracker.h"
 #include "timeline/TimelineServices.h"
 
@@ -101,14 +102,51 @@ void QuillbeatAudioProcessor::playPluginBlock (juce::AudioBuffer<float>& buffer,
     }
 }
 
-// The single-bar audition arrives with its own work; until then no block belongs to it.
-bool QuillbeatAudioProcessor::renderAuditionBlock (juce::AudioBuffer<float>&)
+// True when the block belongs to the audition: silent while it renders, its samples while it plays.
+bool QuillbeatAudioProcessor::renderAuditionBlock (juce::AudioBuffer<float>& buffer)
 {
-    return false;
+    if (auditionPending.load ())
+        return true;
+    if (!auditionPlaying.load ())
+        return false;
+
+    auto lease = auditionBufferSlot.tryRead ();
+    const auto* audition = lease.get ();
+    if (audition == nullptr || audition->samples.getNumSamples () == 0 ||
+        audition->timelineRevision != timelineRevision.load () ||
+        !isSameSampleRate (audition->sampleRate, engineSampleRate.load ()))
+    {
+        auditionPlaying = false;
+        return false;
+    }
+
+    const auto length = static_cast<int64_t> (audition->samples.getNumSamples ());
+    const auto position = auditionReadPosition.load ();
+    const auto n = static_cast<int> (juce::jlimit<int64_t> (0, buffer.getNumSamples (), length - position));
+    for (int channel = 0; n > 0 && channel < buffer.getNumChannels (); ++channel)
+        buffer.addFrom (channel, 0, audition->samples, 0, static_cast<int> (position), n);
+    auditionReadPosition = position + n;
+    if (position + n >= length)
+        auditionPlaying = false;
+    return true;
 }
 
-// The click track arrives with the cue-plan analysis; until then nothing is mixed.
-void QuillbeatAudioProcessor::mixClickTrackIntoBlock (juce::AudioBuffer<float>&, int, int64_t) {}
+// The preview metronome: only a click track built for the timeline being played, at the engine's rate.
+void QuillbeatAudioProcessor::mixClickTrackIntoBlock (juce::AudioBuffer<float>& buffer, int numSamples,
+                                                      int64_t timelineStart)
+{
+    if (!previewMetronome.load () || numSamples <= 0 || audioTimeline == nullptr)
+        return;
+    auto lease = clickTrackSlot.tryRead ();
+    const auto* track = lease.get ();
+    if (track == nullptr || track->timelineRevision != audioTimeline->timelineRevision ||
+        !isSameSampleRate (track->sampleRate, engineSampleRate.load ()))
+        return;
+    // A view of the block's first samples; it refers to the channels and allocates nothing.
+    juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers (), buffer.getNumChannels (),
+                                   std::min (numSamples, buffer.getNumSamples ()));
+    mixClicks (view, track->clicks, timelineStart);
+}
 
 int64_t QuillbeatAudioProcessor::takeStandaloneCursor ()
 {

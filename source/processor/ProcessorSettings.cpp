@@ -115,6 +115,7 @@ bool QuillbeatAudioProcessor::applyAutomationSettingsPatch (int64_t expectedRevi
         documentApplyInProgress = true;
         applySettingsToProcessor (outDocument.settings);
         invalidateOutputAndRefresh ();
+        scheduleCuePlanAnalysis ();
         documentApplyInProgress = false;
     }
     return true;

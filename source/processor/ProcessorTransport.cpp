@@ -18,7 +18,8 @@ void QuillbeatAudioProcessor::seekOutputToFraction (float fraction)
     const juce::ScopedLock sl (stateLock);
     if (!isStandaloneWrapper ())
         return;
-    // A running audition stops here once auditions exist.
+    stopAudition ();
+    stopAudition ();
 
     const auto length = previewStream.getLengthInSamples ();
     if (length <= 0)

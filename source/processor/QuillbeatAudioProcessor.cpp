@@ -104,6 +104,7 @@ QuillbeatAudioProcessor::~QuillbeatAudioProcessor ()
 void QuillbeatAudioProcessor::beginShutdown ()
 {
     isClosing = true;
+    stopAudition ();
     if (auto token = aliveToken.load ())
         token->store (false, std::memory_order_release);
 
@@ -165,6 +166,7 @@ void QuillbeatAudioProcessor::releaseResources ()
 {
     appendShutdownBreadcrumb ("releaseResources-begin");
     isPrepared = false;
+    stopAudition ();
     hostStreamPrimed = false;
     appendShutdownBreadcrumb ("releaseResources-end");
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "processor/AuditionState.h"
+#include "processor/CueEditBatchResult.h"
+#include "processor/CuePlanAnalysisKey.h"
+#include "processor/FineTuneVoiceCache.h"
 #include "processor/GenerationRequest.h"
 #include "processor/GenerationSettings.h"
 #include "processor/MidiImportJob.h"
@@ -224,7 +228,7 @@ private:
     std::atomic<int> analysisCounter{0};
     std::atomic<bool> analysisInFlight{false};
 
-    bool previewMetronome = false; // mix the click track into playback
+    std::atomic<bool> previewMetronome{false}; // mix the click track into playback; read by the audio thread
 
     // Shared with pending work, which compares the value it was started with.
     std::shared_ptr<std::atomic<uint32_t>> generationCounter = std::make_shared<std::atomic<uint32_t>> (0u);
@@ -362,6 +366,7 @@ private:
     void stopLocalAutomation ();
     std::unique_ptr<Automation::AutomationOwner> automationOwner;               // message thread
     std::unique_ptr<Automation::StandaloneAutomationBridge> automationEndpoint; // message thread
+
     // ---- A timeline from a MIDI file, and the project state the host saves (message thread) ----
 public:
     // While speech generates the callback runs at once with the busy answer; otherwise the file is read in
@@ -385,6 +390,61 @@ private:
     void applyLoadedState (const SavedProjectState& state);
     bool restoreSavedOutput (const SavedProjectState& state);
     void postRefreshAfterStateLoad ();
+    // ---- Fine-tune edits, the cue-plan analysis and its click track, the single-bar audition ----
+public:
+    // Message thread. An empty text means the edit was accepted and stored.
+    juce::String applyCueOverrideEdit (BarCueOverride edit);
+    CueEditBatchResult applyCueOverrideBatch (std::vector<BarCueOverride> edits);
+    BarCueOverride getBarCueOverride (int bar);
+    void storeCueOverride (const BarCueOverride& edit);
+    juce::String clearAllCueOverrides ();
+    void resetCueOverrides ();
+    juce::String setFineTuneAutoOptimize (bool on);
+    void refreshCuePlanIfAutoOptimized ();
+    void setAnnounceRateStep (int step);
+    int getAnnounceRateStep () const { return rateStepMirror.load (); }
+
+    void scheduleCuePlanAnalysis ();
+    void ensureCuePlanAnalysis ();
+    void clearClickTrack ();
+    std::vector<CueEvent> buildPlannedCues ();
+    bool getPreviewMetronome () const { return previewMetronome.load (); }
+    void setPreviewMetronome (bool on);
+    void setPreviewMuted (bool muted);
+
+    void auditionCue (int bar, int subdivision, bool withMetronome);
+    // Any thread: takes only the audition lock.
+    void stopAudition ();
+    AuditionState getAuditionState ();
+    bool hasTimeline ();
+
+private:
+    struct CuePlanAnalysisJob;
+    struct CuePlanAnalysisResult;
+    struct AuditionJob;
+
+    juce::File effectiveSpeechPack () const;
+    void copySpokenSettings (SpokenCueSettings& spoken, int32_t& rateStep);
+    std::vector<CueEvent> planCuesFor (const ProjectTimeline& timeline, const SpokenCueSettings& spoken) const;
+    void writeRateStep (int step);
+    static void runCuePlanAnalysis (CuePlanAnalysisJob job);
+    void publishCuePlanAnalysis (CuePlanAnalysisResult result);
+    static void renderAuditionCue (AuditionJob job);
+    void finishAudition (const AuditionRenderResult& result);
+    void dropStaleAudition ();
+
+    FineTuneVoiceCache fineTuneVoice;     // stateLock
+    CuePlanAnalysisKey inFlightAnalysis;  // stateLock
+    CuePlanAnalysisKey publishedAnalysis; // stateLock
+    SingleSlotExchange<PublishedClickTrack> clickTrackSlot;
+
+    juce::CriticalSection auditionLock; // inside stateLock, or alone
+    int32_t auditionedBar = 0;          // auditionLock
+    std::atomic<int64_t> auditionReadPosition{0};
+    std::atomic<int64_t> auditionLength{0};
+    std::atomic<bool> auditionPending{false};
+    std::atomic<bool> auditionPlaying{false};
+    SingleSlotExchange<AuditionBuffer> auditionBufferSlot;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillbeatAudioProcessor)
 };

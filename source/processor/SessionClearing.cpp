@@ -43,6 +43,7 @@ void QuillbeatAudioProcessor::clearSession ()
 void QuillbeatAudioProcessor::resetSessionState ()
 {
     const juce::ScopedLock sl (stateLock);
+    stopAudition ();
     generationCounter->fetch_add (1);
     {
         const juce::ScopedLock cl (captureLock);
@@ -74,6 +75,7 @@ void QuillbeatAudioProcessor::resetSessionState ()
     clearThumbnail ();
     closeAndWait ("resetSessionState");
     refreshOutputState ();
+    scheduleCuePlanAnalysis ();
     setSessionState (SessionState::Idle, textExportMidiAdvice ());
 }
 
@@ -82,14 +84,19 @@ void QuillbeatAudioProcessor::adoptTimeline (const RecordedTimeline& timeline)
     const juce::ScopedLock sl (stateLock);
     timelineRevision.fetch_add (1);
     analysisCounter.fetch_add (1);
+    clearClickTrack ();
     clearOutputPreview ();
 
     recordedTimeline = timeline;
     recordedTimeline.buildLookupIndex ();
     copyTimelineIntoStatus ();
+    if (isTimelineValid (recordedTimeline))
+        migrateGridPlacements (cueOverrides, recordedTimeline, settings.announceRateStep);
 
     settings.barCues = normaliseBarRange (settings.barCues);
     copySettingsIntoStatus ();
+    if (!stateLoadInProgress && fineTuneAutoOptimize)
+        scheduleCuePlanAnalysis ();
     refreshOutputState ();
 }
 
@@ -193,6 +200,7 @@ void QuillbeatAudioProcessor::sampleRateMismatch ()
     const juce::ScopedLock sl (stateLock);
     outputReady = false;
     standalonePlaying = false;
+    stopAudition ();
     generationCounter->fetch_add (1);
     outputWavPath.clear ();
     loadedOutputSampleRate = 0.0;

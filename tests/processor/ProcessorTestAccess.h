@@ -64,6 +64,62 @@ struct ProcessorTestAccess
         p.isPrepared = true;
     }
 
+    // Fine-tune edits, the cue-plan analysis and its click track, the audition.
+    static int fineTuneVoiceLoads (QuillbeatAudioProcessor& p) { return p.fineTuneVoice.getLoadCount (); }
+    static int analysisCounter (QuillbeatAudioProcessor& p) { return p.analysisCounter.load (); }
+    static bool analysisInFlight (QuillbeatAudioProcessor& p) { return p.analysisInFlight.load (); }
+    static int32_t barPlanRevision (QuillbeatAudioProcessor& p)
+    {
+        const juce::ScopedLock pl (p.planLock);
+        return p.barPlanRevision;
+    }
+    static std::vector<BarPlanRow> barPlanRows (QuillbeatAudioProcessor& p)
+    {
+        const juce::ScopedLock pl (p.planLock);
+        return p.barPlanRows;
+    }
+    static bool hasClickTrack (QuillbeatAudioProcessor& p)
+    {
+        auto lease = p.clickTrackSlot.tryRead ();
+        return lease.get () != nullptr;
+    }
+    // One click mix as the audio thread does it, with the playback snapshot it holds for the block.
+    static void mixClickBlock (QuillbeatAudioProcessor& p, juce::AudioBuffer<float>& buffer, int64_t start)
+    {
+        auto lease = p.playbackSlot.tryRead ();
+        p.audioTimeline = lease.get ();
+        p.mixClickTrackIntoBlock (buffer, buffer.getNumSamples (), start);
+        p.audioTimeline = nullptr;
+    }
+    static uint32_t auditionCounter (QuillbeatAudioProcessor& p) { return p.auditionCounter->load (); }
+    // A rendered bar installed for the current timeline and rate, as a finished render would leave it.
+    static void installAudition (QuillbeatAudioProcessor& p, const juce::AudioBuffer<float>& samples)
+    {
+        auto buffer = std::make_unique<AuditionBuffer> ();
+        buffer->samples.makeCopyOf (samples);
+        buffer->sampleRate = p.engineSampleRate.load ();
+        buffer->timelineRevision = p.timelineRevision.load ();
+        const juce::ScopedLock al (p.auditionLock);
+        p.auditionBufferSlot.publish (std::move (buffer));
+        p.auditionedBar = 1;
+        p.auditionPending = false;
+        p.auditionReadPosition = 0;
+        p.auditionLength = samples.getNumSamples ();
+        p.auditionPlaying = true;
+    }
+    static void setAuditionPending (QuillbeatAudioProcessor& p, bool pending) { p.auditionPending = pending; }
+    static void publishClickTrack (QuillbeatAudioProcessor& p, const ClickTrack& clicks, int64_t revision)
+    {
+        p.clickTrackSlot.publish (
+            std::make_unique<PublishedClickTrack> (PublishedClickTrack{clicks, revision, clicks.sampleRate}));
+    }
+    // A finished render as the audition's completion receives it.
+    static void finishAudition (QuillbeatAudioProcessor& p, uint32_t counter, int64_t revision, double rate,
+                                std::shared_ptr<juce::AudioBuffer<float>> samples)
+    {
+        p.finishAudition ({counter, revision, rate, std::move (samples)});
+    }
+
     static void showStandalonePosition (QuillbeatAudioProcessor& p, int64_t position)
     {
         p.standalonePlaying = true;

@@ -4,6 +4,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include "processor/BackgroundJobCount.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -51,6 +53,8 @@ int main (int argc, char** argv)
         juce::ScopedJuceInitialiser_GUI juce;
         ::testing::InitGoogleTest (&argc, argv);
         result = RUN_ALL_TESTS();
+        // Analyses and auditions of closed processors end on their own; let them before statics go.
+        quillbeat::waitForBackgroundJobs (120000);
     }
     juce::Logger::setCurrentLogger (nullptr);
 

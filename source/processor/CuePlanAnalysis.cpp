@@ -1,0 +1,193 @@
+// The background analysis of the whole cue plan: the rows the fine-tune page draws and the click track of
+// the preview metronome. One analysis holds the claim at a time; a stale result starts a fresh one.
+#include "processor/QuillbeatAudioProcessor.h"
+
+#include "common/UserPrefs.h"
+#include "processor/BackgroundJobCount.h"
+#include "speech/CueLayoutAnalysis.h"
+#include "speech/SpeechAssetLibrary.h"
+#include "timeline/CueList.h"
+#include "timeline/TimelineServices.h"
+
+namespace quillbeat
+{
+struct QuillbeatAudioProcessor::CuePlanAnalysisJob
+{
+    AliveToken alive;
+    QuillbeatAudioProcessor* processor = nullptr;
+    CuePlanAnalysisKey key;
+    ProjectTimeline timeline;
+    std::vector<BarCueOverride> overrides;
+    SpokenCueSettings spoken;
+    int32_t rateStep = kAutomaticRateStep;
+    juce::File packFile;
+};
+
+struct QuillbeatAudioProcessor::CuePlanAnalysisResult
+{
+    int32_t counter = 0;
+    int64_t timelineRevision = 0;
+    std::vector<BarPlanRow> rows;
+    ClickTrack clicks;
+};
+
+namespace
+{
+ClickTrack buildBarSubdivisionMap (const ProjectTimeline& timeline, const std::vector<BarPlanRow>& rows)
+{
+    std::vector<ClickBarEntry> bars;
+    bars.reserve (rows.size ());
+    for (const auto& row : rows)
+        bars.emplace_back (row.bar, 1);
+    return buildClickTrack (timeline, bars);
+}
+} // namespace
+
+void QuillbeatAudioProcessor::scheduleCuePlanAnalysis ()
+{
+    const juce::ScopedLock sl (stateLock);
+    if (!isTokenAlive (getAliveToken ()))
+        return;
+    analysisCounter.fetch_add (1);
+
+    if (!isTimelineValid (recordedTimeline))
+    {
+        clearClickTrack ();
+        publishedAnalysis.valid = false;
+        const juce::ScopedLock pl (planLock);
+        barPlanRows.clear ();
+        ++barPlanRevision;
+        inFlightAnalysis.valid = false;
+        analysisInFlight = false;
+        return;
+    }
+
+    bool expected = false;
+    if (!analysisInFlight.compare_exchange_strong (expected, true))
+        return; // the running analysis is found stale on arrival and replaced
+
+    CuePlanAnalysisJob job;
+    job.alive = getAliveToken ();
+    job.processor = this;
+    job.key = {analysisCounter.load (), timelineRevision.load (), true};
+    job.timeline = recordedTimeline;
+    job.overrides = cueOverrides;
+    job.packFile = effectiveSpeechPack ();
+    copySpokenSettings (job.spoken, job.rateStep);
+    inFlightAnalysis = job.key;
+    auto alive = job.alive; // taken before the job is moved into the closure
+    if (!launchIfAlive (std::move (alive), [job = std::move (job), mark = markBackgroundJob ()] () mutable
+                        { runCuePlanAnalysis (std::move (job)); }))
+    {
+        // No thread: release the claim so the next request can try again.
+        inFlightAnalysis.valid = false;
+        analysisInFlight = false;
+    }
+}
+
+void QuillbeatAudioProcessor::runCuePlanAnalysis (CuePlanAnalysisJob job)
+{
+    SpeechAssetLibrary library;
+    const bool loaded = library.loadVoicePackFrom (job.spoken.speechVoicePack, job.packFile);
+    if (!isTokenAlive (job.alive))
+        return;
+
+    const auto& s = job.spoken;
+    const auto mode = static_cast<BarReadingMode> (s.barReadingMode);
+    const auto language = static_cast<AnnouncementLanguage> (s.announcementLanguage);
+    auto cues =
+        buildCueList (job.timeline, mode, s.barCues, {s.announceTempoPreview, s.announceTimeSigPreview}, language);
+    cues = applyOverridesToCues (std::move (cues), job.overrides, job.timeline, mode, s.barCues, language);
+
+    CuePlanAnalysisResult result;
+    result.counter = job.key.counter;
+    result.timelineRevision = job.key.timelineRevision;
+    result.rows = analyzeBarCueLayouts (std::move (cues), job.timeline, job.overrides, job.rateStep,
+                                        job.timeline.totalBars, loaded ? &library : nullptr);
+    if (!isTokenAlive (job.alive))
+        return;
+    result.clicks = buildBarSubdivisionMap (job.timeline, result.rows);
+
+    auto shared = std::make_shared<CuePlanAnalysisResult> (std::move (result));
+    postIfAlive (job.alive,
+                 [processor = job.processor, shared]
+                 {
+                     const juce::ScopedLock sl (processor->stateLock);
+                     processor->publishCuePlanAnalysis (std::move (*shared));
+                 });
+}
+
+void QuillbeatAudioProcessor::publishCuePlanAnalysis (CuePlanAnalysisResult result)
+{
+    const juce::ScopedLock sl (stateLock);
+    if (!inFlightAnalysis.valid || inFlightAnalysis.counter != result.counter)
+        return; // an analysis that no longer holds the claim
+    inFlightAnalysis.valid = false;
+    analysisInFlight = false;
+
+    if (result.counter != analysisCounter.load () || result.timelineRevision != timelineRevision.load ())
+    {
+        scheduleCuePlanAnalysis ();
+        return;
+    }
+
+    auto published = std::make_unique<PublishedClickTrack> ();
+    published->sampleRate = result.clicks.sampleRate;
+    published->timelineRevision = result.timelineRevision;
+    published->clicks = std::move (result.clicks);
+    clickTrackSlot.publish (std::move (published));
+    publishedAnalysis = {result.counter, result.timelineRevision, true};
+
+    const juce::ScopedLock pl (planLock);
+    barPlanRows = std::move (result.rows);
+    ++barPlanRevision;
+}
+
+void QuillbeatAudioProcessor::ensureCuePlanAnalysis ()
+{
+    const juce::ScopedLock sl (stateLock);
+    const auto counter = analysisCounter.load ();
+    const auto revision = timelineRevision.load ();
+    const auto matches = [&] (const CuePlanAnalysisKey& key)
+    { return key.valid && key.counter == counter && key.timelineRevision == revision; };
+    if (isTimelineValid (recordedTimeline) && (matches (publishedAnalysis) || matches (inFlightAnalysis)))
+        return;
+    scheduleCuePlanAnalysis ();
+}
+
+void QuillbeatAudioProcessor::clearClickTrack ()
+{
+    const juce::ScopedLock sl (stateLock);
+    clickTrackSlot.publish (nullptr);
+}
+
+std::vector<CueEvent> QuillbeatAudioProcessor::buildPlannedCues ()
+{
+    const juce::ScopedLock sl (stateLock);
+    if (!isTimelineValid (recordedTimeline))
+        return {};
+    const ProjectTimeline timeline = recordedTimeline;
+    SpokenCueSettings spoken;
+    int32_t rateStep = kAutomaticRateStep;
+    copySpokenSettings (spoken, rateStep);
+    const auto overrides = cueOverrides;
+    return applyOverridesToCues (planCuesFor (timeline, spoken), overrides, timeline,
+                                 static_cast<BarReadingMode> (spoken.barReadingMode), spoken.barCues,
+                                 static_cast<AnnouncementLanguage> (spoken.announcementLanguage));
+}
+
+void QuillbeatAudioProcessor::setPreviewMetronome (bool on)
+{
+    const juce::ScopedLock sl (stateLock);
+    previewMetronome = on;
+    UserPrefs::instance ().setPreviewMetronome (on);
+}
+
+void QuillbeatAudioProcessor::setPreviewMuted (bool muted)
+{
+    const juce::ScopedLock sl (stateLock);
+    previewMuted.exchange (muted);
+    const juce::ScopedLock ol (outputLock);
+    status.previewMuted = muted;
+}
+} // namespace quillbeat

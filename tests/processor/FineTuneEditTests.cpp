@@ -1,0 +1,238 @@
+// Fine-tune edits against the real speech pack: the tick limits of pinned placements, the refusal texts,
+// batches, the rate ladder, and the voice kept between edits.
+#include "GenerationFixture.h"
+
+#include "common/UiTexts.h"
+#include "speech/SpeechPackPath.h"
+
+namespace quillbeat::testing
+{
+namespace
+{
+// 4/4 until bar 5, 6/8 from there, a tempo change at bar 13 (so bar 12 carries a tempo preview).
+RecordedTimeline meterSong ()
+{
+    RecordedTimeline timeline;
+    static_cast<ProjectTimeline&> (timeline) =
+        makeSong ("meters", {{1, 4, 4, 120.0}, {5, 6, 8, 0.0}, {13, 6, 8, 90.0}}, 16, 48000.0);
+    timeline.recordedAtMs = 1;
+    timeline.barEventCount = 16;
+    return timeline;
+}
+
+BarCueOverride pinned (int bar, int kind, int start, std::optional<int> duration = std::nullopt)
+{
+    BarCueOverride edit;
+    edit.bar = bar;
+    *edit.placementSlot (kind) = CuePlacement{start, duration.value_or (0), duration.has_value ()};
+    return edit;
+}
+
+BarCueOverride renamed (int bar, const juce::String& text)
+{
+    BarCueOverride edit;
+    edit.bar = bar;
+    edit.speechTextOverride = text;
+    return edit;
+}
+
+class FineTuneEdits : public ProcessorFixture
+{
+protected:
+    void SetUp () override
+    {
+        ProcessorFixture::SetUp ();
+        p ().prepareToPlay (48000.0, 512);
+        const juce::ScopedLock sl (p ().getStateLock ());
+        p ().adoptTimeline (meterSong ());
+    }
+
+    std::vector<BarCueOverride> stored ()
+    {
+        const juce::ScopedLock sl (p ().getStateLock ());
+        std::vector<BarCueOverride> all;
+        for (int bar = 1; bar <= 16; ++bar)
+            if (const auto o = p ().getBarCueOverride (bar); !o.isEmpty ())
+                all.push_back (o);
+        return all;
+    }
+};
+
+juce::String outOfBounds (int bar, int kind)
+{
+    return textEditRevertedReason (textAnchorOutOfBounds (bar, kind));
+}
+} // namespace
+
+TEST_F (FineTuneEdits, PinnedPlacementsStayInsideTheBarsTicks)
+{
+    struct Case
+    {
+        const char* name;
+        int bar;
+        int start;
+        std::optional<int> duration;
+        bool inside;
+    };
+    // Inside the ticks, a pin may still fail the layout (a one-tick span is too short to speak in), but
+    // never with the out-of-bounds refusal.
+    const Case cases[] = {
+        {"4/4 last tick, one tick long", 2, 3839, 1, true},
+        {"4/4 last tick, two ticks long", 2, 3839, 2, false},
+        {"4/4 one past", 2, 3840, std::nullopt, false},
+        {"4/4 negative", 2, -1, std::nullopt, false},
+        {"4/4 half + half", 2, 1920, 1920, true},
+        {"4/4 half + one more", 2, 1920, 1921, false},
+        {"4/4 zero duration", 2, 0, 0, false},
+        {"6/8 last tick, one tick long", 6, 5759, 1, true},
+        {"6/8 one past", 6, 5760, std::nullopt, false},
+        {"6/8 whole bar", 6, 0, 5760, true},
+        {"6/8 one tick over", 6, 1, 5760, false},
+    };
+    for (const auto& c : cases)
+    {
+        const auto text = p ().applyCueOverrideEdit (pinned (c.bar, CueKind::Bar, c.start, c.duration));
+        if (c.inside)
+            EXPECT_NE (text, outOfBounds (c.bar, CueKind::Bar)) << c.name;
+        else
+            EXPECT_EQ (text, outOfBounds (c.bar, CueKind::Bar)) << c.name;
+    }
+    EXPECT_TRUE (p ().getBarCueOverride (2).isEmpty ());
+    // A pin that leaves room for the cue is stored as given.
+    EXPECT_EQ (p ().applyCueOverrideEdit (pinned (2, CueKind::Bar, 960)), "");
+    const auto stored = p ().getBarCueOverride (2);
+    ASSERT_TRUE (stored.barPlacement.has_value ());
+    EXPECT_EQ (stored.barPlacement->startTicks, 960);
+}
+
+TEST_F (FineTuneEdits, RefusalsSayWhyAndChangeNothing)
+{
+    EXPECT_EQ (p ().applyCueOverrideEdit (pinned (12, CueKind::Tempo, 99999)),
+               juce::String ("The edit could not be applied and was reverted") + ", " + "Bar " + "12" + " " +
+                   "Tempo preview" + ": the current anchor or adjacent cue exceeds the available bounds");
+    EXPECT_EQ (p ().applyCueOverrideEdit (renamed (0, "x")),
+               "The timeline is unavailable, so this edit cannot be validated");
+
+    const auto revision = Access::timelineRevision (p ());
+    p ().setSessionState (SessionState::Generating, "busy");
+    EXPECT_EQ (p ().applyCueOverrideEdit (renamed (3, "three")),
+               "Generation is in progress; fine-tune edits are temporarily unavailable");
+    const auto batch = p ().applyCueOverrideBatch ({renamed (3, "a"), renamed (4, "b")});
+    EXPECT_EQ (batch.message, "Generation is in progress; fine-tune edits are temporarily unavailable");
+    EXPECT_EQ (batch.rejectedCount, 2);
+    p ().setSessionState (SessionState::Recorded, "idle");
+
+    Access::useSpeechPack (p (), juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("none.pak"));
+    EXPECT_EQ (p ().applyCueOverrideEdit (renamed (3, "three")),
+               "Cue audio duration could not be measured; the edit was not saved");
+    EXPECT_TRUE (stored ().empty ());
+    EXPECT_EQ (Access::timelineRevision (p ()), revision);
+
+    const juce::ScopedLock sl (p ().getStateLock ());
+    p ().resetSessionState ();
+    EXPECT_EQ (p ().applyCueOverrideEdit (renamed (3, "three")),
+               "The timeline is unavailable, so this edit cannot be validated");
+}
+
+TEST_F (FineTuneEdits, AcceptedEditsInvalidateOnceAndEqualEditsNotAtAll)
+{
+    const auto before = Access::timelineRevision (p ());
+    EXPECT_EQ (p ().applyCueOverrideEdit (renamed (7, "")), ""); // sets nothing: nothing stored
+    EXPECT_EQ (Access::timelineRevision (p ()), before);
+
+    auto edit = renamed (7, "seven");
+    edit.muteTempo = true;
+    EXPECT_EQ (p ().applyCueOverrideEdit (edit), "");
+    const auto after = Access::timelineRevision (p ());
+    EXPECT_GT (after, before);
+    EXPECT_EQ (p ().applyCueOverrideEdit (edit), "");
+    EXPECT_EQ (Access::timelineRevision (p ()), after);
+    EXPECT_EQ (p ().getBarCueOverride (7), edit);
+
+    const auto none = p ().getBarCueOverride (9);
+    EXPECT_EQ (none.bar, 9);
+    EXPECT_TRUE (none.isEmpty ());
+}
+
+TEST_F (FineTuneEdits, ABatchStopsAtARefusedFirstEditAndSkipsLaterOnes)
+{
+    const auto bad = pinned (2, CueKind::Bar, 3840);
+    const auto refused = p ().applyCueOverrideBatch ({bad, renamed (3, "a"), renamed (4, "b")});
+    EXPECT_EQ (refused.message, outOfBounds (2, CueKind::Bar));
+    EXPECT_EQ (refused.rejectedCount, 3);
+    EXPECT_EQ (refused.acceptedCount, 0);
+    EXPECT_EQ (refused.accepted, (std::vector<bool>{false, false, false}));
+    EXPECT_TRUE (stored ().empty ());
+
+    const auto mixed = p ().applyCueOverrideBatch ({renamed (3, "a"), bad, renamed (4, "b")});
+    EXPECT_TRUE (mixed.message.isEmpty ());
+    EXPECT_EQ (mixed.accepted, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ (mixed.messages[1], outOfBounds (2, CueKind::Bar));
+    EXPECT_TRUE (mixed.messages[0].isEmpty () && mixed.messages[2].isEmpty ());
+    EXPECT_EQ (mixed.acceptedCount, 2);
+    EXPECT_EQ (mixed.rejectedCount, 1);
+    EXPECT_EQ (stored ().size (), 2u);
+    EXPECT_TRUE (p ().getBarCueOverride (2).isEmpty ());
+
+    // A later edit of the same bar builds on the earlier one of the batch.
+    auto second = p ().getBarCueOverride (3);
+    second.muteBar = true;
+    const auto chained = p ().applyCueOverrideBatch ({renamed (5, "five"), second});
+    EXPECT_EQ (chained.acceptedCount, 2);
+    EXPECT_EQ (p ().getBarCueOverride (3).speechTextOverride, "a");
+    EXPECT_TRUE (p ().getBarCueOverride (3).muteBar);
+}
+
+TEST_F (FineTuneEdits, TheRateLadderClampsAndItsAutoRungClearsEveryOverride)
+{
+    ASSERT_EQ (p ().applyCueOverrideEdit (renamed (3, "three")), "");
+    for (const auto& [asked, stored] : std::vector<std::pair<int, int>>{{9, 5}, {-7, 0}, {3, 3}})
+    {
+        p ().setAnnounceRateStep (asked);
+        EXPECT_EQ (p ().getAnnounceRateStep (), stored) << asked;
+        EXPECT_EQ (Access::settings (p ()).announceRateStep, stored) << asked;
+        EXPECT_EQ (status ().announceRateStep, stored) << asked;
+        EXPECT_FALSE (Access::autoOptimize (p ()));
+    }
+    EXPECT_FALSE (p ().getBarCueOverride (3).isEmpty ());
+
+    const auto revision = Access::timelineRevision (p ());
+    p ().setAnnounceRateStep (3); // unchanged, flag clear: nothing
+    EXPECT_EQ (Access::timelineRevision (p ()), revision);
+
+    p ().setAnnounceRateStep (-1);
+    EXPECT_TRUE (stored ().empty ());
+    EXPECT_EQ (p ().getAnnounceRateStep (), -1);
+    EXPECT_TRUE (Access::autoOptimize (p ()));
+
+    // Already automatic: no invalidation, but an analysis is still asked for.
+    const auto quiet = Access::timelineRevision (p ());
+    const auto requests = Access::analysisCounter (p ());
+    p ().clearAllCueOverrides ();
+    EXPECT_EQ (Access::timelineRevision (p ()), quiet);
+    EXPECT_GT (Access::analysisCounter (p ()), requests);
+}
+
+TEST_F (FineTuneEdits, TheVoiceIsLoadedOnceUntilThePackOrTheVoiceChanges)
+{
+    EXPECT_EQ (p ().applyCueOverrideEdit (renamed (3, "three")), "");
+    EXPECT_EQ (p ().applyCueOverrideEdit (renamed (4, "four")), "");
+    EXPECT_EQ (p ().applyCueOverrideBatch ({renamed (5, "five"), renamed (6, "six")}).acceptedCount, 2);
+    EXPECT_EQ (Access::fineTuneVoiceLoads (p ()), 1);
+
+    const auto copy = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("copy.pak");
+    ASSERT_TRUE (speechPackPath ().copyFileTo (copy));
+    Access::useSpeechPack (p (), copy);
+    EXPECT_EQ (p ().applyCueOverrideEdit (renamed (3, "drei")), "");
+    EXPECT_EQ (Access::fineTuneVoiceLoads (p ()), 2);
+
+    // The same file rewritten in place is a new pack.
+    ASSERT_TRUE (copy.setLastModificationTime (copy.getLastModificationTime () - juce::RelativeTime::seconds (10)));
+    EXPECT_EQ (p ().applyCueOverrideEdit (renamed (3, "trois")), "");
+    EXPECT_EQ (Access::fineTuneVoiceLoads (p ()), 3);
+
+    Access::settings (p ()).speechVoicePack = 1;
+    EXPECT_EQ (p ().applyCueOverrideEdit (renamed (4, "vier")), "");
+    EXPECT_EQ (Access::fineTuneVoiceLoads (p ()), 4);
+}
+} // namespace quillbeat::testing
