@@ -45,6 +45,7 @@ void QuillbeatAudioProcessor::applyLoadedState (const SavedProjectState& state)
     settings = state.render;
     rateStepMirror = settings.announceRateStep;
     setSessionState (SessionState::Idle, textExportMidiAdvice ());
+    stopAudition ();
     clearOutputPreview ();
     cueSlotId = 0;
     copySettingsIntoStatus ();
@@ -103,8 +104,10 @@ void QuillbeatAudioProcessor::postRefreshAfterStateLoad ()
     postToMessageThread (
         [this, revision]
         {
-            if (timelineRevision.load () == revision)
-                refreshAfterStateLoad ();
+            if (timelineRevision.load () != revision)
+                return;
+            refreshAfterStateLoad ();
+            scheduleCuePlanAnalysis ();
         });
 }
 } // namespace quillbeat
