@@ -3,6 +3,7 @@
 // saved, processor destroyed) instead of killing the process.
 #include "common/DiagnosticLog.h"
 #include "common/ProductInfo.h"
+#include "processor/BackgroundJobCount.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -67,6 +68,9 @@ public:
     void shutdown () override
     {
         mainWindow = nullptr;
+        // A cue-plan analysis or audition render of the closed processor may still be reading the pack:
+        // let it end before the framework's statics go.
+        waitForBackgroundJobs (kBackgroundJobDrainMs);
         appProperties.saveIfNeeded ();
         releaseQuitSignals ();
         DiagnosticLog::instance ().setLineMirror (nullptr);

@@ -7,6 +7,7 @@
 // Prints "ready <socket path>" once the endpoint is open, or "failed <reason>" and exits 1. Commands on
 // standard input: "block <ms>" holds the message thread ("blocking", then "unblocked"); "quit" or the end
 // of input ends the program.
+#include "processor/BackgroundJobCount.h"
 #include "processor/QuillbeatAudioProcessor.h"
 #include "timeline/MidiTimelineImport.h"
 
@@ -108,5 +109,7 @@ int main (int argc, char** argv)
     juce::MessageManager::getInstance ()->runDispatchLoop ();
     processor.reset ();
     commands.join ();
+    // As the standalone program does: the closed processor's analyses end before the statics go.
+    waitForBackgroundJobs (kBackgroundJobDrainMs);
     return 0;
 }
