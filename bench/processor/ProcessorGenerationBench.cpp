@@ -3,13 +3,12 @@
 #include "processor/QuillbeatAudioProcessor.h"
 #include "processor/automation/ArtifactReceipt.h"
 #include "speech/CueTrackRenderer.h"
-#include "support/SongFixtures.h"
+#include "support/BenchSongs.h"
 #include "timeline/CueList.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace juce
@@ -21,27 +20,12 @@ using namespace quillbeat;
 
 namespace
 {
-constexpr double kRate = 48'000.0;
+constexpr double kRate = bench::kSongRate;
+using bench::peakResidentMegabytes;
 
 ProjectTimeline songOfBars (int bars)
 {
-    const testing::SongSection pattern[] = {
-        {0, 4, 4, 120.0}, {0, 3, 4, 138.0}, {0, 6, 8, 100.0}, {0, 4, 4, 92.0}, {0, 7, 8, 0.0}};
-    std::vector<testing::SongSection> sections;
-    for (int first = 1, i = 0; first <= bars; first += 16, ++i)
-    {
-        auto section = pattern[i % 5];
-        section.firstBar = first;
-        sections.push_back (section);
-    }
-    return testing::makeSong ("bench-generation-" + juce::String (bars), sections, bars, kRate);
-}
-
-double peakResidentMegabytes ()
-{
-    rusage usage{};
-    getrusage (RUSAGE_SELF, &usage);
-    return static_cast<double> (usage.ru_maxrss) / 1024.0;
+    return bench::songOfBars ("bench-generation-", bars);
 }
 
 // The processor writes its cue slots under the user's documents: give the run a home of its own.

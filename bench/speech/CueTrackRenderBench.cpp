@@ -1,38 +1,22 @@
 // Whole-song renders: real-time factor and peak memory for a 200-bar and a 2,000-bar song at 48 kHz
 // with tempo and meter changes every 16 bars.
 #include "speech/CueTrackRenderer.h"
-#include "support/SongFixtures.h"
+#include "support/BenchSongs.h"
 #include "timeline/CueList.h"
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 
 using namespace quillbeat;
 
 namespace
 {
-constexpr double kRate = 48'000.0;
+constexpr double kRate = bench::kSongRate;
+using bench::peakResidentMegabytes;
 
 ProjectTimeline songOfBars (int bars)
 {
-    const testing::SongSection pattern[] = {
-        {0, 4, 4, 120.0}, {0, 3, 4, 138.0}, {0, 6, 8, 100.0}, {0, 4, 4, 92.0}, {0, 7, 8, 0.0}};
-    std::vector<testing::SongSection> sections;
-    for (int first = 1, i = 0; first <= bars; first += 16, ++i)
-    {
-        auto section = pattern[i % 5];
-        section.firstBar = first;
-        sections.push_back (section);
-    }
-    return testing::makeSong ("bench-song-" + juce::String (bars), sections, bars, kRate);
-}
-
-double peakResidentMegabytes ()
-{
-    rusage usage{};
-    getrusage (RUSAGE_SELF, &usage);
-    return static_cast<double> (usage.ru_maxrss) / 1024.0;
+    return bench::songOfBars ("bench-song-", bars);
 }
 
 void renderSong (benchmark::State& state)
