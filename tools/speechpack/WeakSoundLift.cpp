@@ -9,8 +9,8 @@ namespace
 {
 constexpr double kThresholdDb = -20.0;
 constexpr double kRatio = 3.0;
-constexpr double kFloorDb = -50.0;
-constexpr double kReleaseSeconds = 0.040;
+constexpr double kFloorDb = -60.0;
+constexpr double kReleaseSeconds = 0.020;
 
 // The lift at a level (dB under the peak): the compressor's above the floor, then falling with the level.
 double liftAt (double levelDb, double maxLiftDb)
@@ -43,7 +43,7 @@ void liftWeakSounds (juce::AudioBuffer<float>& clip, double sampleRate, double m
         if (envelope <= 0.0)
             continue;
         const auto lift = liftAt (20.0 * std::log10 (envelope / peak), maxLiftDb);
-        samples[i] *= static_cast<float> (std::pow (10.0, lift / 20.0));
+        samples[i] = static_cast<float> (static_cast<double> (samples[i]) * std::pow (10.0, lift / 20.0));
     }
 }
 

@@ -47,8 +47,8 @@ TEST (WeakSoundLift, RaisesQuietSoundsByTheCompressorsRuleUpToTheLimit)
         {-26.0, 12.0, -26.0 + 6.0 * 2.0 / 3}, // 3:1 below 20 dB under the peak
         {-40.0, 12.0, -28.0},                 // the limit
         {-40.0, 6.0, -34.0},                  // a smaller limit
-        {-56.0, 12.0, -50.0},                 // under the floor the lift falls with the level
-        {-70.0, 12.0, -70.0},                 // noise far under the floor: untouched
+        {-66.0, 12.0, -60.0},                 // under the floor the lift falls with the level
+        {-80.0, 12.0, -80.0},                 // noise far under the floor: untouched
     };
     for (const auto& c : cases)
     {
