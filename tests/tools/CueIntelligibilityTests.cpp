@@ -18,10 +18,12 @@ namespace
 {
 constexpr double kBarThresholdPercent = 95.0;
 constexpr double kPreviewThresholdPercent = 90.0;
-// Festival's HTS voice loses words on the rendered track (86-90 % of the bar words at every rate step,
-// 87-94 % even of the cues stretched at most to 2.2), while the synthesiser's own phrases are understood:
-// until it reaches the bar threshold, this floor keeps it from getting worse.
-constexpr double kFemaleBarFloorPercent = 85.0;
+// Festival's HTS voice sits at the bar threshold on the rendered track (94-97 % of the bar words, most of
+// its cues compressed three times), while the synthesiser's own phrases are understood better. Its
+// figures move by up to three points with changes as small as the rounding of one gain in the pack, so
+// until it clears the threshold with room, this floor keeps it from falling back to where it stood before
+// its fricatives were held and its weak sounds lifted (86-90 %).
+constexpr double kFemaleBarFloorPercent = 91.0;
 const int kRateSteps[] = {-1, 0, 3, 5};
 
 struct StepResult

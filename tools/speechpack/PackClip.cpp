@@ -1,5 +1,7 @@
 #include "PackClip.h"
 
+#include "WeakSoundLift.h"
+
 #include "speech/ClipShaping.h"
 #include "speech/SpeechClipDecoder.h"
 
@@ -23,7 +25,8 @@ int samplesFor (double seconds)
 }
 } // namespace
 
-std::optional<juce::AudioBuffer<float>> packClipFrom (const juce::AudioBuffer<float>& clip, double rate)
+std::optional<juce::AudioBuffer<float>> packClipFrom (const juce::AudioBuffer<float>& clip, double rate,
+                                                      double weakSoundLiftDb)
 {
     const auto resampled = resampleClip (clip, rate, kPackSampleRate);
     const auto span = findSoundSpan (resampled, kEdgeTrimFraction);
@@ -34,6 +37,7 @@ std::optional<juce::AudioBuffer<float>> packClipFrom (const juce::AudioBuffer<fl
     const auto end = std::min (resampled.getNumSamples (), span.end + samplesFor (kTailMarginSeconds));
     juce::AudioBuffer<float> shaped (1, end - start);
     shaped.copyFrom (0, 0, resampled, 0, start, end - start);
+    liftWeakSounds (shaped, kPackSampleRate, weakSoundLiftDb);
     shaped.applyGain (kTargetPeak / shaped.getMagnitude (0, 0, shaped.getNumSamples ()));
     applyFadeIn (shaped, kPackSampleRate, kFadeInMs);
     applyFadeOut (shaped, kPackSampleRate, kFadeOutMs);

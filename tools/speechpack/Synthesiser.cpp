@@ -6,7 +6,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 
 extern char** environ;
 
@@ -75,14 +77,42 @@ juce::StringArray festivalArguments (const juce::String& program, const SynthVoi
         voice.voice.endsWith ("_hts")
             ? "(set! hts_engine_params (append hts_engine_params '((\"-r\" " + decimal (voice.pace) + "))))"
             : "(Parameter.set 'Duration_Stretch " + decimal (1.0 / voice.pace) + ")";
-    return {program, "-eval", "(voice_" + voice.voice + ")", "-eval",
-            pace,    "-o",    wav.getFullPathName (),        textFile.getFullPathName ()};
+    juce::StringArray arguments{program, "-eval", "(voice_" + voice.voice + ")", "-eval", pace};
+    // Entries go into the lexicon the voice has just selected.
+    for (const auto& entry : voice.pronunciations)
+        arguments.addArray ({"-eval", "(lex.add.entry '(\"" + entry.word + "\" nil (" + entry.syllables + ")))"});
+    arguments.addArray ({"-o", wav.getFullPathName (), textFile.getFullPathName ()});
+    return arguments;
 }
 
 bool isPlainVoiceName (const juce::String& name)
 {
     return name.isNotEmpty () && name.containsOnly ("abcdefghijklmnopqrstuvwxyz0123456789_-+") &&
            !name.startsWithChar ('-');
+}
+
+// A pronunciation reaches Festival as Scheme: a plain word and syllables of phones, stresses, spaces and
+// balanced brackets, nothing that could end the expression it is put in.
+bool isPlainPronunciation (const Pronunciation& entry)
+{
+    int depth = 0;
+    for (const auto c : entry.syllables)
+    {
+        depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+        if (depth < 0)
+            return false;
+    }
+    return entry.word.isNotEmpty () && entry.word.containsOnly ("abcdefghijklmnopqrstuvwxyz") && depth == 0 &&
+           entry.syllables.startsWithChar ('(') && entry.syllables.containsOnly ("abcdefghijklmnopqrstuvwxyz012 ()");
+}
+
+bool isPlainVoice (const SynthVoice& voice)
+{
+    if (!isPlainVoiceName (voice.voice) || !(voice.pace > 0.0) || !std::isfinite (voice.weakSoundLiftDb))
+        return false;
+    if (!voice.pronunciations.empty () && voice.engine != SynthEngine::festival)
+        return false;
+    return std::all_of (voice.pronunciations.begin (), voice.pronunciations.end (), isPlainPronunciation);
 }
 
 std::optional<SynthResult> readSpeech (const juce::File& wavFile)
@@ -105,7 +135,7 @@ std::optional<SynthResult> synthesise (const SynthPrograms& programs, const Synt
                                        const juce::File& workFile, juce::String& error)
 {
     // The texts come from the atom tables, never from outside; one starting with '-' would read as an option.
-    if (text.isEmpty () || text.startsWithChar ('-') || !isPlainVoiceName (voice.voice) || !(voice.pace > 0.0))
+    if (text.isEmpty () || text.startsWithChar ('-') || !isPlainVoice (voice))
     {
         error = "refusing to speak \"" + text + "\" with voice \"" + voice.voice + "\"";
         return std::nullopt;

@@ -4,6 +4,7 @@
 #include <juce_core/juce_core.h>
 
 #include <optional>
+#include <vector>
 
 namespace quillbeat::speechpack
 {
@@ -16,13 +17,24 @@ enum class SynthEngine
     festival // Festival, through its text2wave script
 };
 
-// One synthesiser voice: the engine, its voice name (espeak-ng voice with variant, Flite or Festival voice)
-// and how fast it speaks, as a factor on the engine's own pace (above 1 is faster).
+// A word Festival says as written here instead of as its lexicon has it: the syllables in Festival's
+// notation, each a list of phones and a stress, such as "((th th r iy) 1)".
+struct Pronunciation
+{
+    juce::String word;
+    juce::String syllables;
+};
+
+// One synthesiser voice: the engine, its voice name (espeak-ng voice with variant, Flite or Festival voice),
+// how fast it speaks, as a factor on the engine's own pace (above 1 is faster), the words it says its own
+// way (Festival only), and how far its weak sounds are lifted in the pack (see liftWeakSounds).
 struct SynthVoice
 {
     SynthEngine engine = SynthEngine::espeak;
     juce::String voice;
     double pace = 1.0;
+    std::vector<Pronunciation> pronunciations;
+    double weakSoundLiftDb = 0.0;
 };
 
 // The programs that run each engine: names looked up on PATH, or full paths.
