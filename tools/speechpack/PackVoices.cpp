@@ -13,8 +13,8 @@ constexpr double kEnglishPace = 0.8;
 // its slot (up to three times) smears into the vowel, so that "three" is heard as "eight" and a "fife"
 // loses its "f". Its cue words start on a held fricative, as speakers do when they speak clearly.
 const std::vector<Pronunciation> kHeldFricatives{
-    {"three", "((th th r iy) 1)"},       {"four", "((f f ao r) 1)"},   {"five", "((f f ay v) 1)"},
-    {"fife", "((f f ay f) 1)"},          {"six", "((s s ih k s) 1)"}, {"seven", "((s s eh) 1) ((v ax n) 0)"},
+    {"three", "((th th r iy) 1)"}, {"four", "((f f ao r) 1)"},  {"five", "((f f ay v) 1)"},
+    {"fife", "((f f ay f) 1)"},    {"six", "((s s ih k s) 1)"}, {"seven", "((s s eh) 1) ((v ax n) 0)"},
 };
 // The same voice ends its words softly: lifted, a weak consonant survives the compression and the
 // product's trim of the clip's tail. Flite's rms needs neither, and is understood less with the lift.

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 
 extern char** environ;
 
@@ -108,7 +107,7 @@ bool isPlainPronunciation (const Pronunciation& entry)
 
 bool isPlainVoice (const SynthVoice& voice)
 {
-    if (!isPlainVoiceName (voice.voice) || !(voice.pace > 0.0) || !std::isfinite (voice.weakSoundLiftDb))
+    if (!isPlainVoiceName (voice.voice) || !(voice.pace > 0.0))
         return false;
     if (!voice.pronunciations.empty () && voice.engine != SynthEngine::festival)
         return false;

@@ -52,10 +52,10 @@ TEST (Synthesiser, RefusesPronunciationsThatAreNotPlainSyllables)
 {
     const Pronunciation unsafe[] = {
         {"three", "((th r iy) 1))) (system \"true\") ((("}, // closes the expression it is put in
-        {"three", "((th r iy) 1"},                         // unbalanced
-        {"thr\"ee", "((th r iy) 1)"},                      // a quote in the word
-        {"", "((th r iy) 1)"},                             // no word
-        {"three", "th r iy"},                              // not a syllable list
+        {"three", "((th r iy) 1"},                          // unbalanced
+        {"thr\"ee", "((th r iy) 1)"},                       // a quote in the word
+        {"", "((th r iy) 1)"},                              // no word
+        {"three", "th r iy"},                               // not a syllable list
     };
     for (const auto& entry : unsafe)
     {
