@@ -87,7 +87,8 @@ bool renderOnce (const ProjectTimeline& timeline, const juce::File& file, bool h
     return false;
 }
 
-void bareRenderAndHash (benchmark::State& state)
+// The renderer alone, optionally with the artifact receipt's hash of the finished file.
+void bareRender (benchmark::State& state, bool hash)
 {
     const PrivateHome home;
     const auto timeline = songOfBars (static_cast<int> (state.range (0)));
@@ -97,29 +98,23 @@ void bareRenderAndHash (benchmark::State& state)
     {
         juce::String error;
         const auto start = juce::Time::getMillisecondCounterHiRes ();
-        if (!renderOnce (timeline, file, true, error))
+        if (!renderOnce (timeline, file, hash, error))
             state.SkipWithError (error.toRawUTF8 ());
         seconds += (juce::Time::getMillisecondCounterHiRes () - start) / 1000.0;
     }
     report (state, timeline, seconds);
-    state.counters["file_MB"] = static_cast<double> (file.getSize ()) / 1048576.0;
+    if (hash)
+        state.counters["file_MB"] = static_cast<double> (file.getSize ()) / 1048576.0;
+}
+
+void bareRenderAndHash (benchmark::State& state)
+{
+    bareRender (state, true);
 }
 
 void bareRenderCueTrack (benchmark::State& state)
 {
-    const PrivateHome home;
-    const auto timeline = songOfBars (static_cast<int> (state.range (0)));
-    const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("bare.wav");
-    double seconds = 0.0;
-    for (auto _ : state)
-    {
-        juce::String error;
-        const auto start = juce::Time::getMillisecondCounterHiRes ();
-        if (!renderOnce (timeline, file, false, error))
-            state.SkipWithError (error.toRawUTF8 ());
-        seconds += (juce::Time::getMillisecondCounterHiRes () - start) / 1000.0;
-    }
-    report (state, timeline, seconds);
+    bareRender (state, false);
 }
 
 void generateThroughProcessor (benchmark::State& state)

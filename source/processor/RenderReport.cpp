@@ -19,19 +19,10 @@ juce::String kindText (int32_t kind)
     return kind == 2 ? "tempo" : "meter";
 }
 
+// A cue still pending when the report is written did not make it into the track.
 juce::String statusText (CueRenderStatus status)
 {
-    switch (status)
-    {
-    case CueRenderStatus::emitted:
-        return "emitted";
-    case CueRenderStatus::excluded:
-        return "excluded";
-    case CueRenderStatus::unfit:
-        return "unfit";
-    default:
-        return "failed";
-    }
+    return status == CueRenderStatus::pending ? juce::String ("failed") : cueRenderStatusWord (status);
 }
 
 juce::var eventToVar (const juce::String& documentId, const CueRenderEvent& e)
