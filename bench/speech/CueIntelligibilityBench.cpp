@@ -1,16 +1,11 @@
 // Word accuracy of the rendered English cue tracks next to the same phrases spoken by the pack's own
 // synthesiser, directly and unstretched: the loss that assembly and stretching add. An accuracy report,
 // not a timing: one iteration each, the figures in the counters (percent).
-#include "support/HeardSongs.h"
-
-#include "PackVoices.h"
+#include "support/SynthesisedPhrases.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <map>
-#include <mutex>
-#include <thread>
 
 using namespace quillbeat;
 using namespace quillbeat::testing;
@@ -32,54 +27,11 @@ Accuracy tally (const std::vector<HeardCue>& cues)
     return accuracy;
 }
 
-// Every phrase of the songs' cues, spoken by the voice's synthesiser with its words apart.
+// The songs' phrases spoken by the voice's synthesiser directly, unstretched.
 Accuracy synthesiserAccuracy (int voice, juce::String& error)
 {
     std::vector<HeardCue> phrases;
-    for (const auto& song : intelligibilitySongs ())
-        if (error = hearRenderedSong (song, kVoiceNames[voice], BarReadingMode::concise, 0, phrases);
-            error.isNotEmpty ())
-            return {};
-
-    const auto& synthVoice = speechpack::packVoices ()[static_cast<size_t> (voice)].english;
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getChildFile ("synth-phrases-" + juce::String (voice));
-    folder.createDirectory ();
-    std::vector<std::vector<float>> audio (phrases.size ());
-    std::atomic<size_t> next{0};
-    std::mutex errorLock;
-    auto speak = [&]
-    {
-        for (auto i = next++; i < phrases.size (); i = next++)
-        {
-            juce::String message;
-            const auto spoken =
-                speechpack::synthesise ({}, synthVoice, phrases[i].expected.joinIntoString (" "),
-                                        folder.getChildFile ("phrase-" + juce::String ((int)i)), message);
-            if (!spoken)
-            {
-                const std::scoped_lock lock (errorLock);
-                error = message;
-                return;
-            }
-            audio[i] = resampleForRecogniser (spoken->clip.getReadPointer (0), spoken->clip.getNumSamples (),
-                                              spoken->sampleRate);
-        }
-    };
-    std::vector<std::thread> threads;
-    for (unsigned t = 0; t < std::max (1u, std::thread::hardware_concurrency () / 2); ++t)
-        threads.emplace_back (speak);
-    for (auto& thread : threads)
-        thread.join ();
-    if (error.isNotEmpty ())
-        return {};
-
-    const auto heard = recogniseCues (audio, englishCueGrammar (BarReadingMode::concise), folder, error);
-    folder.deleteRecursively ();
-    if (!heard)
-        return {};
-    for (size_t i = 0; i < phrases.size (); ++i)
-        phrases[i].heard = (*heard)[i];
+    error = hearSynthesisedPhrases (kVoiceNames[voice], BarReadingMode::concise, phrases);
     return tally (phrases);
 }
 

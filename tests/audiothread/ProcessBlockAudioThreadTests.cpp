@@ -84,13 +84,13 @@ TEST (ProcessBlockOnTheAudioThread, TenThousandBlocksAreQuietWhileAnotherThreadC
                 block.run (*processor);
 
                 const ScopedActivityCount scope;
-                // At least kBlocks blocks, and on until the other thread has churned for a while and (in a
-                // plug-in) one of its toggles got through: on a loaded machine its few toggles can all meet
-                // a busy slot.
+                // At least kBlocks blocks, and on until the other thread has churned for a while, a block
+                // played a cue and (in a plug-in) one of its toggles got through: on a loaded machine its few
+                // toggles can all meet a busy slot, and the standalone can sit stopped by its toggles for as
+                // long as the other thread is not scheduled.
                 const bool wantsMidi = c.wrapper != juce::AudioProcessor::wrapperType_Standalone;
-                for (int k = 0;
-                     k < kBlocks || rounds.load () < kChurnRounds || (wantsMidi && midiBlocks == 0 && k < kMaxBlocks);
-                     ++k)
+                const auto waiting = [&] { return audible == 0 || (wantsMidi && midiBlocks == 0); };
+                for (int k = 0; k < kBlocks || rounds.load () < kChurnRounds || (waiting () && k < kMaxBlocks); ++k)
                 {
                     head.info = hostForBlock (k);
                     block.run (*processor);

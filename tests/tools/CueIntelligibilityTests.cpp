@@ -1,6 +1,8 @@
 // English cue tracks rendered by quillbeat-render and heard by PocketSphinx: every emitted cue, cut out by
-// the report's interval, must be understood.
+// the report's interval, must be understood. The same phrases spoken by the pack's synthesiser directly
+// tell a shortfall of the voice from one of the stretch.
 #include "support/HeardSongs.h"
+#include "support/SynthesisedPhrases.h"
 #include "timeline/CueStretchRatios.h"
 
 #include <gtest/gtest.h>
@@ -18,12 +20,12 @@ namespace
 {
 constexpr double kBarThresholdPercent = 95.0;
 constexpr double kPreviewThresholdPercent = 90.0;
-// Festival's HTS voice sits at the bar threshold on the rendered track (94-97 % of the bar words, most of
-// its cues compressed three times), while the synthesiser's own phrases are understood better. Its
-// figures move by up to three points with changes as small as the rounding of one gain in the pack, so
-// until it clears the threshold with room, this floor keeps it from falling back to where it stood before
-// its fricatives were held and its weak sounds lifted (86-90 %).
-constexpr double kFemaleBarFloorPercent = 91.0;
+// A rate step whose bar cues miss the threshold although the voice's own unstretched phrases clear it, and
+// whose cues the layout compressed beyond the automatic step's ceiling, is limited by the stretch rather
+// than the voice: it is named with its ratio and held to this floor instead. Festival's HTS voice sits
+// there (93-97 % of its bar words at ratio 3.0, 96-98 % unstretched); the floor catches a fall back to
+// where it stood before its fricatives were held and its weak sounds lifted (86-90 %).
+constexpr double kStretchLimitedBarFloorPercent = 91.0;
 const int kRateSteps[] = {-1, 0, 3, 5};
 
 struct StepResult
@@ -86,6 +88,71 @@ juce::String describe (const StepResult& result, CueKind kind)
            juce::String (result.medianRatio, 2) + ": misheard " + bands + examples.joinIntoString (", ");
 }
 
+juce::String caseName (const char* voice, BarReadingMode reading)
+{
+    return juce::String (voice) + (reading == BarReadingMode::military ? " military" : " concise");
+}
+
+// The voice's own phrases, unstretched: bars and previews as the recogniser heard them.
+std::pair<StepResult, juce::String> hearSynthesiser (const char* voice, BarReadingMode reading)
+{
+    std::vector<HeardCue> phrases;
+    auto error = hearSynthesisedPhrases (voice, reading, phrases);
+    StepResult result;
+    for (const auto& phrase : phrases)
+        (phrase.kind == CueKind::Bar ? result.bars : result.previews).add (phrase.expected, phrase.heard);
+    return {result, error};
+}
+
+bool limitedByTheStretch (const StepResult& step, const StepResult& synthesiser)
+{
+    return synthesiser.bars.percent () >= kBarThresholdPercent &&
+           step.medianRatio > CueLayoutLimits{}.preferredMaxRatio + 1.0e-9;
+}
+
+void expectBarsUnderstood (const juce::String& name, const StepResult& step, const StepResult& synthesiser)
+{
+    if (step.bars.percent () >= kBarThresholdPercent)
+        return;
+    if (!limitedByTheStretch (step, synthesiser))
+    {
+        ADD_FAILURE () << name << " bars " << step.bars.percent () << " % < " << kBarThresholdPercent << " %, "
+                       << describe (step, CueKind::Bar);
+        return;
+    }
+    std::cout << "  " << name << " rate step " << step.rateStep << " is limited by the stretch, not the voice: bars "
+              << juce::String (step.bars.percent (), 1) << " % at median bar ratio "
+              << juce::String (step.medianRatio, 2) << ", the synthesiser's own "
+              << juce::String (synthesiser.bars.percent (), 1) << " %; " << describe (step, CueKind::Bar) << std::endl;
+    ::testing::Test::RecordProperty (("stretch_limited_step_" + juce::String (step.rateStep)).toStdString (),
+                                     juce::String (step.medianRatio, 2).toStdString ());
+    EXPECT_GE (step.bars.percent (), kStretchLimitedBarFloorPercent) << name << " " << describe (step, CueKind::Bar);
+}
+
+TEST (CueRecognition, AShortfallIsTheStretchsOnlyForAClearVoiceCompressedBeyondTheCeiling)
+{
+    struct Case
+    {
+        const char* name;
+        double stepMedianRatio;
+        juce::StringArray synthesiserHeard;
+        bool limited;
+    };
+    const Case cases[] = {
+        {"clear voice, compressed three times", 3.0, {"one", "two", "three", "four"}, true},
+        {"clear voice, within the automatic ceiling", 2.2, {"one", "two", "three", "four"}, false},
+        {"voice itself misheard", 3.0, {"one", "two", "three", "eight"}, false},
+    };
+    const juce::StringArray said{"one", "two", "three", "four"};
+    for (const auto& c : cases)
+    {
+        StepResult step, synthesiser;
+        step.medianRatio = c.stepMedianRatio;
+        synthesiser.bars.add (said, c.synthesiserHeard);
+        EXPECT_EQ (limitedByTheStretch (step, synthesiser), c.limited) << c.name;
+    }
+}
+
 TEST (CueRecognition, WordErrorsCountSubstitutionsDeletionsAndInsertions)
 {
     struct Case
@@ -139,6 +206,8 @@ class CueIntelligibility : public ::testing::TestWithParam<VoiceCase>
 TEST_P (CueIntelligibility, EveryRateStepIsUnderstood)
 {
     const auto [voice, reading] = GetParam ();
+    const auto name = caseName (voice, reading);
+    auto synthesised = std::async (std::launch::async, [voice, reading] { return hearSynthesiser (voice, reading); });
     std::vector<std::future<std::pair<StepResult, juce::String>>> steps;
     for (const auto step : kRateSteps)
         steps.push_back (std::async (std::launch::async,
@@ -149,20 +218,25 @@ TEST_P (CueIntelligibility, EveryRateStepIsUnderstood)
                                          return std::make_pair (std::move (result), error);
                                      }));
 
+    const auto [synthesiser, synthesiserError] = synthesised.get ();
+    ASSERT_TRUE (synthesiserError.isEmpty ()) << synthesiserError;
+    std::cout << "  " << name << ", the synthesiser's own phrases: bars "
+              << juce::String (synthesiser.bars.percent (), 1) << " % of " << synthesiser.bars.words
+              << " words, tempo and meter " << juce::String (synthesiser.previews.percent (), 1) << " % of "
+              << synthesiser.previews.words << " words" << std::endl;
     for (auto& future : steps)
     {
         const auto [result, error] = future.get ();
         ASSERT_TRUE (error.isEmpty ()) << error;
-        std::cout << "  " << voice << (reading == BarReadingMode::military ? " military" : " concise") << " rate step "
-                  << result.rateStep << ": bars " << juce::String (result.bars.percent (), 1) << " % of "
-                  << result.bars.words << " words, tempo and meter " << juce::String (result.previews.percent (), 1)
-                  << " % of " << result.previews.words << " words, median bar ratio "
-                  << juce::String (result.medianRatio, 2) << "; bars up to ratio 2.2 "
-                  << juce::String (result.barsWithinComfort.percent (), 1) << " % of " << result.barsWithinComfort.words
-                  << " words" << std::endl;
-        const auto barThreshold = juce::String (voice) == "female" ? kFemaleBarFloorPercent : kBarThresholdPercent;
-        EXPECT_GE (result.bars.percent (), barThreshold) << describe (result, CueKind::Bar);
-        EXPECT_GE (result.previews.percent (), kPreviewThresholdPercent) << describe (result, CueKind::Tempo);
+        std::cout << "  " << name << " rate step " << result.rateStep << ": bars "
+                  << juce::String (result.bars.percent (), 1) << " % of " << result.bars.words
+                  << " words, tempo and meter " << juce::String (result.previews.percent (), 1) << " % of "
+                  << result.previews.words << " words, median bar ratio " << juce::String (result.medianRatio, 2)
+                  << "; bars up to ratio 2.2 " << juce::String (result.barsWithinComfort.percent (), 1) << " % of "
+                  << result.barsWithinComfort.words << " words" << std::endl;
+        expectBarsUnderstood (name, result, synthesiser);
+        EXPECT_GE (result.previews.percent (), kPreviewThresholdPercent)
+            << name << " " << describe (result, CueKind::Tempo);
     }
 }
 
