@@ -31,7 +31,11 @@ Accuracy tally (const std::vector<HeardCue>& cues)
 Accuracy synthesiserAccuracy (int voice, juce::String& error)
 {
     std::vector<HeardCue> phrases;
-    error = hearSynthesisedPhrases (kVoiceNames[voice], BarReadingMode::concise, phrases);
+    for (const auto& song : intelligibilitySongs ())
+        if (error = hearRenderedSong (song, kVoiceNames[voice], BarReadingMode::concise, 0, phrases);
+            error.isNotEmpty ())
+            return {};
+    error = hearSpokenDirectly (kVoiceNames[voice], BarReadingMode::concise, phrases);
     return tally (phrases);
 }
 

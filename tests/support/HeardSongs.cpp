@@ -3,7 +3,6 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
-#include <atomic>
 
 namespace quillbeat::testing
 {
@@ -78,9 +77,8 @@ std::vector<HeardSong> intelligibilitySongs ()
 juce::String hearRenderedSong (const HeardSong& song, const juce::String& voice, BarReadingMode reading, int rateStep,
                                std::vector<HeardCue>& cues)
 {
-    static std::atomic<int> renders{0}; // the same song may be heard twice at once
-    const auto tag = song.name + "-" + voice + "-" + juce::String (static_cast<int> (reading)) + "-" +
-                     juce::String (rateStep + 1) + "-" + juce::String (renders++);
+    const auto tag =
+        song.name + "-" + voice + "-" + juce::String (static_cast<int> (reading)) + "-" + juce::String (rateStep + 1);
     const auto midi = writeSongMidi (scratch (tag + ".mid"), song.sections, song.lastBar);
     const auto wav = scratch (tag + ".wav");
     const auto reportFile = scratch (tag + ".json");

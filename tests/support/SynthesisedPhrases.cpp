@@ -46,13 +46,8 @@ juce::String speakPhrases (const speechpack::SynthVoice& synthVoice, const std::
 }
 } // namespace
 
-juce::String hearSynthesisedPhrases (const juce::String& voice, BarReadingMode reading, std::vector<HeardCue>& phrases)
+juce::String hearSpokenDirectly (const juce::String& voice, BarReadingMode reading, std::vector<HeardCue>& phrases)
 {
-    std::vector<HeardCue> said;
-    for (const auto& song : intelligibilitySongs ())
-        if (auto error = hearRenderedSong (song, voice, reading, 0, said); error.isNotEmpty ())
-            return error;
-
     const auto voiceIndex = voice == "female" ? size_t{1} : size_t{0};
     const auto& synthVoice = speechpack::packVoices ()[voiceIndex].english;
     const auto folder =
@@ -60,18 +55,17 @@ juce::String hearSynthesisedPhrases (const juce::String& voice, BarReadingMode r
             .getChildFile ("synth-phrases-" + voice + (reading == BarReadingMode::military ? "-military" : ""));
     folder.createDirectory ();
     std::vector<std::vector<float>> audio;
-    auto error = speakPhrases (synthVoice, said, folder, audio);
+    auto error = speakPhrases (synthVoice, phrases, folder, audio);
     std::optional<std::vector<juce::StringArray>> heard;
     if (error.isEmpty ())
         heard = recogniseCues (audio, englishCueGrammar (reading), folder, error);
     folder.deleteRecursively ();
     if (!heard)
         return error;
-    for (size_t i = 0; i < said.size (); ++i)
+    for (size_t i = 0; i < phrases.size (); ++i)
     {
-        said[i].heard = (*heard)[i];
-        said[i].stretchRatio = 1.0;
-        phrases.push_back (said[i]);
+        phrases[i].heard = (*heard)[i];
+        phrases[i].stretchRatio = 1.0;
     }
     return {};
 }

@@ -33,26 +33,24 @@ struct StepResult
     int rateStep = 0;
     WordTally bars, previews;
     WordTally barsWithinComfort; // bar cues stretched at most to the automatic step's ceiling
-    std::vector<HeardCue> misheard;
+    std::vector<HeardCue> cues;
     double medianRatio = 1.0;
 };
 
 StepResult hearStep (const juce::String& voice, BarReadingMode reading, int rateStep, juce::String& error)
 {
-    StepResult result{rateStep, {}, {}, {}, {}, 1.0};
-    std::vector<HeardCue> cues;
+    StepResult result;
+    result.rateStep = rateStep;
     for (const auto& song : intelligibilitySongs ())
-        if (error = hearRenderedSong (song, voice, reading, rateStep, cues); error.isNotEmpty ())
+        if (error = hearRenderedSong (song, voice, reading, rateStep, result.cues); error.isNotEmpty ())
             return result;
 
     std::vector<double> ratios;
-    for (const auto& cue : cues)
+    for (const auto& cue : result.cues)
     {
         (cue.kind == CueKind::Bar ? result.bars : result.previews).add (cue.expected, cue.heard);
         if (cue.kind == CueKind::Bar && cue.stretchRatio <= CueLayoutLimits{}.preferredMaxRatio + 1.0e-9)
             result.barsWithinComfort.add (cue.expected, cue.heard);
-        if (wordErrors (cue.expected, cue.heard) > 0)
-            result.misheard.push_back (cue);
         if (cue.kind == CueKind::Bar)
             ratios.push_back (cue.stretchRatio);
     }
@@ -68,9 +66,9 @@ juce::String describe (const StepResult& result, CueKind kind)
 {
     std::map<juce::String, int> byRatio;
     juce::StringArray examples;
-    for (const auto& cue : result.misheard)
+    for (const auto& cue : result.cues)
     {
-        if ((cue.kind == CueKind::Bar) != (kind == CueKind::Bar))
+        if ((cue.kind == CueKind::Bar) != (kind == CueKind::Bar) || wordErrors (cue.expected, cue.heard) == 0)
             continue;
         const auto band = cue.stretchRatio <= 1.5   ? "up to 1.5"
                           : cue.stretchRatio <= 2.2 ? "1.5-2.2"
@@ -93,11 +91,11 @@ juce::String caseName (const char* voice, BarReadingMode reading)
     return juce::String (voice) + (reading == BarReadingMode::military ? " military" : " concise");
 }
 
-// The voice's own phrases, unstretched: bars and previews as the recogniser heard them.
-std::pair<StepResult, juce::String> hearSynthesiser (const char* voice, BarReadingMode reading)
+// The step's phrases in the voice's own words, unstretched: bars and previews as the recogniser heard them.
+std::pair<StepResult, juce::String> hearSynthesiser (const char* voice, BarReadingMode reading,
+                                                     std::vector<HeardCue> phrases)
 {
-    std::vector<HeardCue> phrases;
-    auto error = hearSynthesisedPhrases (voice, reading, phrases);
+    auto error = hearSpokenDirectly (voice, reading, phrases);
     StepResult result;
     for (const auto& phrase : phrases)
         (phrase.kind == CueKind::Bar ? result.bars : result.previews).add (phrase.expected, phrase.heard);
@@ -207,7 +205,6 @@ TEST_P (CueIntelligibility, EveryRateStepIsUnderstood)
 {
     const auto [voice, reading] = GetParam ();
     const auto name = caseName (voice, reading);
-    auto synthesised = std::async (std::launch::async, [voice, reading] { return hearSynthesiser (voice, reading); });
     std::vector<std::future<std::pair<StepResult, juce::String>>> steps;
     for (const auto step : kRateSteps)
         steps.push_back (std::async (std::launch::async,
@@ -218,15 +215,20 @@ TEST_P (CueIntelligibility, EveryRateStepIsUnderstood)
                                          return std::make_pair (std::move (result), error);
                                      }));
 
+    // The first step's phrases, spoken directly while the other steps are heard.
+    std::vector<std::pair<StepResult, juce::String>> results{steps.front ().get ()};
+    ASSERT_TRUE (results.front ().second.isEmpty ()) << results.front ().second;
+    auto synthesised = std::async (std::launch::async, hearSynthesiser, voice, reading, results.front ().first.cues);
+    for (size_t i = 1; i < steps.size (); ++i)
+        results.push_back (steps[i].get ());
     const auto [synthesiser, synthesiserError] = synthesised.get ();
     ASSERT_TRUE (synthesiserError.isEmpty ()) << synthesiserError;
     std::cout << "  " << name << ", the synthesiser's own phrases: bars "
               << juce::String (synthesiser.bars.percent (), 1) << " % of " << synthesiser.bars.words
               << " words, tempo and meter " << juce::String (synthesiser.previews.percent (), 1) << " % of "
               << synthesiser.previews.words << " words" << std::endl;
-    for (auto& future : steps)
+    for (const auto& [result, error] : results)
     {
-        const auto [result, error] = future.get ();
         ASSERT_TRUE (error.isEmpty ()) << error;
         std::cout << "  " << name << " rate step " << result.rateStep << ": bars "
                   << juce::String (result.bars.percent (), 1) << " % of " << result.bars.words
