@@ -37,6 +37,12 @@ struct StepResult
     double medianRatio = 1.0;
 };
 
+// Stretched at most as far as the automatic rate step accepts.
+bool withinTheAutomaticCeiling (double ratio)
+{
+    return ratio <= CueLayoutLimits{}.preferredMaxRatio + 1.0e-9;
+}
+
 StepResult hearStep (const juce::String& voice, BarReadingMode reading, int rateStep, juce::String& error)
 {
     StepResult result;
@@ -49,7 +55,7 @@ StepResult hearStep (const juce::String& voice, BarReadingMode reading, int rate
     for (const auto& cue : result.cues)
     {
         (cue.kind == CueKind::Bar ? result.bars : result.previews).add (cue.expected, cue.heard);
-        if (cue.kind == CueKind::Bar && cue.stretchRatio <= CueLayoutLimits{}.preferredMaxRatio + 1.0e-9)
+        if (cue.kind == CueKind::Bar && withinTheAutomaticCeiling (cue.stretchRatio))
             result.barsWithinComfort.add (cue.expected, cue.heard);
         if (cue.kind == CueKind::Bar)
             ratios.push_back (cue.stretchRatio);
@@ -104,8 +110,7 @@ std::pair<StepResult, juce::String> hearSynthesiser (const char* voice, BarReadi
 
 bool limitedByTheStretch (const StepResult& step, const StepResult& synthesiser)
 {
-    return synthesiser.bars.percent () >= kBarThresholdPercent &&
-           step.medianRatio > CueLayoutLimits{}.preferredMaxRatio + 1.0e-9;
+    return synthesiser.bars.percent () >= kBarThresholdPercent && !withinTheAutomaticCeiling (step.medianRatio);
 }
 
 void expectBarsUnderstood (const juce::String& name, const StepResult& step, const StepResult& synthesiser)
@@ -234,8 +239,9 @@ TEST_P (CueIntelligibility, EveryRateStepIsUnderstood)
                   << juce::String (result.bars.percent (), 1) << " % of " << result.bars.words
                   << " words, tempo and meter " << juce::String (result.previews.percent (), 1) << " % of "
                   << result.previews.words << " words, median bar ratio " << juce::String (result.medianRatio, 2)
-                  << "; bars up to ratio 2.2 " << juce::String (result.barsWithinComfort.percent (), 1) << " % of "
-                  << result.barsWithinComfort.words << " words" << std::endl;
+                  << "; bars up to ratio " << juce::String (CueLayoutLimits{}.preferredMaxRatio, 1) << " "
+                  << juce::String (result.barsWithinComfort.percent (), 1) << " % of " << result.barsWithinComfort.words
+                  << " words" << std::endl;
         expectBarsUnderstood (name, result, synthesiser);
         EXPECT_GE (result.previews.percent (), kPreviewThresholdPercent)
             << name << " " << describe (result, CueKind::Tempo);
