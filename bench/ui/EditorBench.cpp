@@ -52,6 +52,22 @@ void BM_EditorSnapshot (benchmark::State& state)
 }
 BENCHMARK (BM_EditorSnapshot)->Apply (skinsPagesAndSizes)->Unit (benchmark::kMillisecond);
 
+// A change of skin (the reading mode switched): the window themed and laid out again, and its first paint,
+// which paints the face behind the children anew.
+void BM_EditorSkinChange (benchmark::State& state)
+{
+    Window window (0, 0, (int)state.range (0), (int)state.range (1));
+    auto& editor = *window.editor;
+    int theme = kSkinAirport;
+    for (auto _ : state)
+    {
+        theme = theme == kSkinAirport ? kSkinMilitary : kSkinAirport;
+        editor.applySkin (theme);
+        benchmark::DoNotOptimize (editor.createComponentSnapshot (editor.getLocalBounds ()));
+    }
+}
+BENCHMARK (BM_EditorSkinChange)->Args ({540, 620})->Args ({945, 1085})->Unit (benchmark::kMillisecond);
+
 // The region every tick repaints on the Work page: the display with its tag and readout.
 void BM_EditorDisplayRepaint (benchmark::State& state)
 {

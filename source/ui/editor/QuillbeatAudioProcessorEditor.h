@@ -179,7 +179,9 @@ private:
     void applyLabelFonts ();
 
     // ---- Painting (QuillbeatAudioProcessorEditorPainting.cpp) ----
+    void paintBackground (juce::Graphics& g);
     void paintWorkPage (juce::Graphics& g);
+    void paintGenerateButtonHalo (juce::Graphics& g);
     void paintStatusLamp (juce::Graphics& g);
     bool beatPhaseOn () const;
 
@@ -292,6 +294,10 @@ private:
 
     // What the last refresh read: the lamp's beat phase and the rate ladder follow it between ticks.
     EditorSnapshot lastSnapshot;
+
+    // The face behind the children, painted again only after a layout, a skin or a page changed it.
+    juce::Image backgroundCache;
+    bool backgroundStale = true;
 
     // The readout's fit, kept while its inputs stay.
     struct ReadoutFit

@@ -67,6 +67,7 @@ struct PanelUnits
 
 void QuillbeatAudioProcessorEditor::resized ()
 {
+    backgroundStale = true;
     const int W = getWidth (), H = getHeight ();
     const float s = (float)H / kReferenceHeight;
     uiScale = s;

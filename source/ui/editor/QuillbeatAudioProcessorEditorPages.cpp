@@ -41,6 +41,7 @@ void QuillbeatAudioProcessorEditor::showPage (int page)
     fineTuneTab.setToggleState (page == fineTunePage, juce::dontSendNotification);
     settingsTab.setToggleState (page == settingsPage, juce::dontSendNotification);
 
+    backgroundStale = true;
     setWorkControlsVisible (page == workPage);
     settingsPanel.setVisible (page == settingsPage);
     fineTunePanel.setVisible (page == fineTunePage);
@@ -111,6 +112,7 @@ void QuillbeatAudioProcessorEditor::applySkin (int theme)
 {
     skinTheme = theme;
     palette = makeThemePalette (theme);
+    backgroundStale = true;
     lookAndFeel.applyTheme (theme);
     lookAndFeel.setUiScale (std::max (uiScale, 0.75f));
     settingsPanel.setTheme (theme);

@@ -43,7 +43,28 @@ bool QuillbeatAudioProcessorEditor::beatPhaseOn () const
     return true;
 }
 
+// What does not change between two layouts, skins or pages is painted once into an image: every refresh
+// repaints the display, and this face lies under it.
+// It is kept at the screen's own pixel scale, so a scaled window stays sharp.
 void QuillbeatAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    const float scale = g.getInternalContext ().getPhysicalPixelScaleFactor ();
+    const int width = std::max (1, juce::roundToInt ((float)getWidth () * scale));
+    const int height = std::max (1, juce::roundToInt ((float)getHeight () * scale));
+    if (backgroundStale || backgroundCache.getWidth () != width || backgroundCache.getHeight () != height)
+    {
+        backgroundCache = juce::Image (juce::Image::ARGB, width, height, true);
+        juce::Graphics cache (backgroundCache);
+        cache.addTransform (juce::AffineTransform::scale (scale));
+        paintBackground (cache);
+        backgroundStale = false;
+    }
+    g.drawImageTransformed (backgroundCache, juce::AffineTransform::scale (1.0f / scale));
+    if (currentPage == workPage)
+        paintGenerateButtonHalo (g);
+}
+
+void QuillbeatAudioProcessorEditor::paintBackground (juce::Graphics& g)
 {
     const float W = (float)getWidth (), H = (float)getHeight ();
     g.fillAll (palette.background);
@@ -94,15 +115,22 @@ void QuillbeatAudioProcessorEditor::paintWorkPage (juce::Graphics& g)
                          layout.clusterDividerBottom);
     }
 
-    const auto button = generateButton.getBounds ().toFloat ();
-    const bool buttonEnabled = generateButton.isEnabled ();
-    const float corner = badgeCornerRadius (button, uiScale, military);
-    if (generateButton.isVisible () && buttonEnabled && !generateButton.isDown ())
-        drawDoubleDropShadow (g, button, uiScale, true, corner);
     if (!layout.waveformWell.isEmpty ())
         drawMetalWell (g, layout.waveformWell.toFloat (), palette);
-    if (generateButton.isVisible ())
-        drawDisplayGlow (g, button, uiScale, true, buttonEnabled, corner, palette.theme);
+}
+
+// The Generate button's shadow and glow follow its state, so they are painted over the kept face. The
+// shadow lies within the action panel, clear of the waveform's well.
+void QuillbeatAudioProcessorEditor::paintGenerateButtonHalo (juce::Graphics& g)
+{
+    if (!generateButton.isVisible ())
+        return;
+    const auto button = generateButton.getBounds ().toFloat ();
+    const bool buttonEnabled = generateButton.isEnabled ();
+    const float corner = badgeCornerRadius (button, uiScale, isMilitarySkin (palette.theme));
+    if (buttonEnabled && !generateButton.isDown ())
+        drawDoubleDropShadow (g, button, uiScale, true, corner);
+    drawDisplayGlow (g, button, uiScale, true, buttonEnabled, corner, palette.theme);
 }
 
 void QuillbeatAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
