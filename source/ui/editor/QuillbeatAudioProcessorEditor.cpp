@@ -266,8 +266,6 @@ void QuillbeatAudioProcessorEditor::wireControls ()
     playButton.onClick = [this] { onPlayClicked (); };
     rateLadder.onChange = [this] (int step) { onRateLadderChanged (step); };
 
-    settingsPanel.onCheckForUpdates = [] {};
-    settingsPanel.onSubmitFeedback = [] (const juce::String&) {};
     settingsPanel.setOnVoicePackSwitch ([this] (int voice) { onCatalogVoiceSwitched (voice); });
     settingsPanel.setOnVoicePackSelect ([this] (int voice) { onCatalogVoicePicked (voice); });
 }

@@ -303,9 +303,10 @@ private:
     struct ReadoutFit
     {
         juce::String sample;
-        juce::String text;
         int width = -1, height = -1;
         float scale = 0.0f;
+        juce::String text;
+        int textHeight = 0;
     };
     ReadoutFit readoutFit;
     int readoutFitCount = 0;

@@ -213,20 +213,21 @@ void QuillbeatAudioProcessorEditor::layoutReadoutArea ()
                 hi = mid;
         }
         readoutFontSize = lo;
-        readoutFit = {sample, {}, tw, th, s};
+        readoutFit = {sample, tw, th, s, {}, 0};
         ++readoutFitCount;
     }
 
     const auto font = readoutFont (readoutFontSize * s);
     const auto text = bigReadout.getText ();
-    if (readoutFit.text != text || bigReadout.getFont () != font || bigReadout.getWidth () != tw)
+    if (readoutFit.text != text || bigReadout.getFont () != font || readoutFit.textHeight < 1)
     {
         bigReadout.setFont (font);
-        const int height =
-            std::max (1, (int)std::ceil (glyphBounds (font, text.isEmpty () ? sample : text).getHeight ()));
-        bigReadout.setBounds (readoutArea.x, readoutArea.top + d + (th - height) / 2, tw, height);
         readoutFit.text = text;
+        readoutFit.textHeight =
+            std::max (1, (int)std::ceil (glyphBounds (font, text.isEmpty () ? sample : text).getHeight ()));
     }
+    const int height = readoutFit.textHeight;
+    bigReadout.setBounds (readoutArea.x, readoutArea.top + d + (th - height) / 2, tw, height);
 
     if (readoutFontSize != generatingOverlay.getSpinnerSize ())
         generatingOverlay.setSpinnerSize (readoutFontSize);

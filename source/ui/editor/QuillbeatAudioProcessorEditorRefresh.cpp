@@ -56,10 +56,14 @@ void QuillbeatAudioProcessorEditor::timerCallback ()
     showBarsNotGeneratedNotice (snapshot);
 }
 
+// The session's count also moves when a pass is cancelled or the output goes stale: a new number counts
+// as a start only when a pass of that number runs or has run.
 void QuillbeatAudioProcessorEditor::checkGenerationStart (const EditorSnapshot& snapshot)
 {
-    const int started = snapshot.generation.startedCount;
-    if (started != 0 && started != seenGenerationStart)
+    const auto& generation = snapshot.generation;
+    const int started = generation.startedCount;
+    const bool passOfThatNumber = generation.running || (juce::uint32)generation.finishedCount >= (juce::uint32)started;
+    if (started != 0 && started != seenGenerationStart && passOfThatNumber)
     {
         seenGenerationStart = started;
         showGeneratingOverlay ();
