@@ -254,7 +254,7 @@ TEST (QuillbeatAudioProcessor, WorkflowHintReTextsTheStatusWithoutALogLine)
     processor.setSessionState (SessionState::Recorded, chineseText);
     const auto before = DiagnosticLog::instance ().joined ();
 
-    processor.getWorkflowHint ();
+    processor.refreshStatusText ();
     ProcessorStatusSnapshot snapshot;
     processor.getStatusSnapshot (snapshot);
     EXPECT_EQ (snapshot.statusText, textSettingsUpdated ());
@@ -262,7 +262,7 @@ TEST (QuillbeatAudioProcessor, WorkflowHintReTextsTheStatusWithoutALogLine)
     EXPECT_EQ (DiagnosticLog::instance ().joined (), before);
 
     Access::status (processor).rateMismatch = true;
-    processor.getWorkflowHint ();
+    processor.refreshStatusText ();
     processor.getStatusSnapshot (snapshot);
     EXPECT_EQ (snapshot.statusText, textSampleRateDiffers ());
 }
