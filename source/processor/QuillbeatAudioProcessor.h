@@ -12,6 +12,7 @@
 #include "processor/PostingHelpers.h"
 #include "processor/ProcessorStatus.h"
 #include "processor/ProjectStateJson.h"
+#include "processor/SameSampleRate.h"
 #include "processor/SessionState.h"
 #include "processor/SettingsPanelStatus.h"
 #include "processor/SingleSlotExchange.h"
@@ -462,9 +463,6 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillbeatAudioProcessor)
 };
-
-// Both rates finite and above zero, at most 1 Hz apart.
-bool isSameSampleRate (double a, double b);
 } // namespace quillbeat
 
 // The framework's factory entry point of every deliverable.
