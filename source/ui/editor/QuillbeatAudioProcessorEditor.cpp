@@ -12,6 +12,10 @@ namespace
 {
 const juce::String kChineseTitle = juce::String::fromUTF8 ("\xe7\xbe\xbd\xe6\x8b\x8d\xe4\xbb\xa4"); // 羽拍令
 constexpr int kFirstStartBar = 1;
+
+// The UI language has one handler in the process; the window that installed it last owns it. Another
+// window closing leaves it in place.
+const QuillbeatAudioProcessorEditor* uiLanguageHandlerOwner = nullptr;
 constexpr int kLastStartBar = 9999;
 constexpr int kStepperTextWidth = 24;
 constexpr int kStepperTextHeight = 14;
@@ -162,6 +166,7 @@ QuillbeatAudioProcessorEditor::QuillbeatAudioProcessorEditor (juce::AudioProcess
     startTimer (kRefreshMs);
 
     juce::Component::SafePointer<QuillbeatAudioProcessorEditor> self (this);
+    uiLanguageHandlerOwner = this;
     setUiLanguageChangedHandler (
         [self]
         {
@@ -192,7 +197,11 @@ QuillbeatAudioProcessorEditor::~QuillbeatAudioProcessorEditor ()
         if (focused == this || isParentOf (focused))
             focused->giveAwayKeyboardFocus ();
 
-    setUiLanguageChangedHandler ({});
+    if (uiLanguageHandlerOwner == this)
+    {
+        setUiLanguageChangedHandler ({});
+        uiLanguageHandlerOwner = nullptr;
+    }
     ++busyRequestCounter;
     stopTimer ();
     juce::PopupMenu::dismissAllActiveMenus ();

@@ -366,3 +366,16 @@ TEST (EditorRefresh, PlayButtonSpaceAndTheReadingModeColour)
     EXPECT_FALSE (mode->isEnabled ());
     EXPECT_EQ (mode->findColour (juce::ComboBox::textColourId).getARGB (), 0x736bff6bu) << "dimmed while blocked";
 }
+
+TEST (EditorRefresh, TheWindowLeftOpenFollowsTheUiLanguage)
+{
+    ScopedUiLanguage english (kEnglish);
+    auto older = std::make_unique<Window> ();
+    Window newer;
+    older = nullptr; // closing the other window leaves the language's handler in place
+    newer.session.calls.clear ();
+    toggleUiLanguage ();
+    EXPECT_EQ (child<juce::Button> (*newer.editor, "workTab")->getButtonText (), juce::String::fromUTF8 ("工作"));
+    EXPECT_TRUE (newer.session.calls.contains ("followUiLanguage()")) << "a cue language never chosen follows";
+    EXPECT_EQ (newer.session.changes (), juce::StringArray ("followUiLanguage()"));
+}
