@@ -1,5 +1,6 @@
 #include "ui/editor/QuillbeatAudioProcessorEditor.h"
 
+#include "common/ProductInfo.h"
 #include "common/ShutdownBreadcrumbs.h"
 #include "common/UiTexts.h"
 #include "ui/look/ComponentStyles.h"
@@ -34,12 +35,12 @@ void setUpStepper (juce::Slider& slider, double maximum)
 
 juce::String QuillbeatAudioProcessorEditor::makerCreditLine ()
 {
-    return juce::String::fromUTF8 ("VELDMARK  \xc2\xb7  SPOKEN BAR CUES");
+    return juce::String (kCompanyName).toUpperCase () + juce::String::fromUTF8 ("  \xc2\xb7  SPOKEN BAR CUES");
 }
 
 juce::String QuillbeatAudioProcessorEditor::footerNotice ()
 {
-    return juce::String::fromUTF8 ("Quillbeat 2.5.0  \xc2\xb7  Veldmark");
+    return juce::String (kProductName) + " " + kVersionString + juce::String::fromUTF8 ("  \xc2\xb7  ") + kCompanyName;
 }
 
 QuillbeatAudioProcessorEditor::MembersDoneBreadcrumb::~MembersDoneBreadcrumb ()

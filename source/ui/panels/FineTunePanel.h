@@ -22,9 +22,6 @@ public:
     void applyLookAndFeelToChildren (juce::LookAndFeel* lookAndFeel);
     void stopAudition ();
 
-    float getUiScale () const { return uiScale; }
-    const ThemePalette& getPalette () const { return palette; }
-
     void paint (juce::Graphics&) override;
 
 private:
