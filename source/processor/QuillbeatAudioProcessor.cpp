@@ -209,6 +209,11 @@ juce::AudioProcessorEditor* QuillbeatAudioProcessor::createEditor ()
     if (!isTokenAlive (aliveToken.load ()))
         aliveToken.store (makeAliveToken ());
     appendShutdownBreadcrumb ("createEditor");
+    return makeEditor ();
+}
+
+juce::AudioProcessorEditor* QuillbeatAudioProcessor::makeEditor ()
+{
     return new PlaceholderEditor (*this);
 }
 
@@ -326,8 +331,3 @@ void QuillbeatAudioProcessor::copySettingsIntoStatus ()
     status.announceRateStep = settings.announceRateStep;
 }
 } // namespace quillbeat
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter ()
-{
-    return new quillbeat::QuillbeatAudioProcessor ();
-}

@@ -49,7 +49,7 @@ namespace quillbeat
 {
 struct ProcessorTestAccess;
 
-class QuillbeatAudioProcessor final : public juce::AudioProcessor,
+class QuillbeatAudioProcessor : public juce::AudioProcessor,
                                       public EditorSession,
                                       private juce::Thread,
                                       private juce::Timer
@@ -461,9 +461,12 @@ private:
     std::atomic<bool> auditionPlaying{false};
     SingleSlotExchange<AuditionBuffer> auditionBufferSlot;
 
+protected:
+    // The window createEditor returns, made under the state lock: a placeholder here, where no window
+    // library is linked; the deliverables' processor returns the product window.
+    virtual juce::AudioProcessorEditor* makeEditor ();
+
+private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillbeatAudioProcessor)
 };
 } // namespace quillbeat
-
-// The framework's factory entry point of every deliverable.
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter ();
