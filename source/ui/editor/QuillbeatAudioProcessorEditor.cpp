@@ -54,6 +54,8 @@ QuillbeatAudioProcessorEditor::QuillbeatAudioProcessorEditor (juce::AudioProcess
     // What the window shows first is what the session holds: nothing here writes a setting.
     const auto stored = session.takeEditorSnapshot ();
     lastSnapshot = stored;
+    // The passes that ran before the window opened are not its to show; one that runs now is.
+    seenGenerationStart = stored.generation.running ? 0 : stored.generation.startedCount;
 
     setOpaque (true);
     setLookAndFeel (&lookAndFeel);

@@ -190,7 +190,7 @@ void QuillbeatAudioProcessorEditor::updateRateLadder ()
 {
     const int raw = lastSnapshot.rateStep;
     const int step = raw == kAutomaticRateStep ? kAutomaticRateStep : juce::jlimit (0, 5, raw);
-    const bool custom = step == kAutomaticRateStep && !lastSnapshot.automaticLayout;
+    const bool custom = step == kAutomaticRateStep && !lastSnapshot.fineTuneAutoOptimize;
     if (step != rateLadder.rateStep || custom != rateLadder.customRate)
     {
         rateLadder.rateStep = step;

@@ -59,7 +59,7 @@ public:
         return empty;
     }
     bool hasTimeline () override { return snapshot.status.hasTimeline; }
-    juce::File getSpeechPackFile () override { return speechPack; }
+    juce::File getSpeechPackFile () const override { return speechPack; }
     const ServiceSettings& getServiceSettings () const override { return services; }
 
     void startSpeechGeneration () override { record ("startSpeechGeneration"); }
