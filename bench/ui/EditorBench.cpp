@@ -2,7 +2,9 @@
 // every page, the display's own repaint (what every refresh tick asks for), and a refresh tick per page.
 #include "ui/editor/QuillbeatAudioProcessorEditor.h"
 
-#include "ui/support/FakeEditorSession.h"
+#include "common/MessageLoop.h"
+#include "processor/QuillbeatAudioProcessor.h"
+#include "support/SongFixtures.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,26 +13,53 @@ using namespace quillbeat::testing;
 
 namespace
 {
+// However long the machine takes.
+void pumpUntil (const std::function<bool ()>& done)
+{
+    while (!done ())
+        dispatchMessagesUntil (done);
+}
+
+// The window on a real processor with a 16-bar song generated with the project's speech pack. The
+// update check goes to a closed local port.
 struct Window
 {
     Window (int readingMode, int page, int width, int height)
+        : processor (unreachableServices (), FeedbackHandOff::ofThisSystem ())
     {
-        auto& status = session.snapshot.status;
-        status.hasTimeline = true;
-        status.totalBars = 64;
-        status.sessionState = SessionState::Ready;
-        status.statusText = "Generation complete — press play";
-        status.settings.barReadingMode = readingMode;
-        session.snapshot.transport.tempo = 120.0;
-        session.snapshot.transport.tempoValid = true;
-        editor = std::make_unique<QuillbeatAudioProcessorEditor> (processor, session);
+        processor.prepareToPlay (48000.0, 512);
+        processor.setReadingMode (readingMode);
+        const auto song = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("bench-window.mid");
+        writeSongMidi (song, {{1, 4, 4, 120.0}, {9, 3, 4, 96.0}}, 16);
+        bool delivered = false;
+        processor.importMidiFileAsync (song.getFullPathName (),
+                                       [this, song, &delivered] (MidiImportDelivery delivery)
+                                       {
+                                           processor.applyMidiImportResult (delivery, song.getFullPathName ());
+                                           delivered = true;
+                                       });
+        pumpUntil ([&] { return delivered; });
+        pumpUntil (
+            [this]
+            {
+                const auto s = processor.takeEditorSnapshot ();
+                return !s.generation.running && s.status.sessionState == SessionState::Ready;
+            });
+        editor = std::make_unique<QuillbeatAudioProcessorEditor> (processor, processor);
         editor->setSize (width, height);
         editor->showPage (page);
         editor->timerCallback ();
     }
 
-    FakeEditorSession session;
-    SilentProcessor processor;
+    static ServiceSettings unreachableServices ()
+    {
+        ServiceSettings services;
+        services.scheme = "http";
+        services.releaseServiceHost = "127.0.0.1:9";
+        return services;
+    }
+
+    QuillbeatAudioProcessor processor;
     std::unique_ptr<QuillbeatAudioProcessorEditor> editor;
 };
 
