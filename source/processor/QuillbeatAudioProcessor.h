@@ -50,9 +50,9 @@ namespace quillbeat
 struct ProcessorTestAccess;
 
 class QuillbeatAudioProcessor : public juce::AudioProcessor,
-                                      public EditorSession,
-                                      private juce::Thread,
-                                      private juce::Timer
+                                public EditorSession,
+                                private juce::Thread,
+                                private juce::Timer
 {
 public:
     static constexpr int kTimerPeriodMs = 1000;
