@@ -8,7 +8,7 @@ set -euo pipefail
 
 program=$1
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in xvfb-run xdotool jackd jack_lsp import python3; do
+for tool in Xvfb xdotool jackd jack_lsp import python3; do
     if ! command -v "$tool" > /dev/null; then
         echo "SKIPPED: $tool is not installed (scripts/install-deps.sh installs it)"
         exit 77
@@ -127,7 +127,7 @@ for signal in TERM INT; do
   </VALUE>
 </PROPERTIES>
 SETTINGS
-    timeout 180 xvfb-run -a -s "-screen 0 1920x1200x24" "$work/run-once.sh" "$program" "$signal" \
+    QUILLBEAT_SCREEN=1920x1200x24 timeout 180 "$here/../gui/with-display.sh" "$work/run-once.sh" "$program" "$signal" \
         "$work/stderr-$signal.txt" "$work/shots-$signal" "$here/window-probe.py" > "$work/run-$signal.txt" 2>&1 || true
     show () { cat "$work/run-$signal.txt" "$work/stderr-$signal.txt"; }
     expect () {
