@@ -1,7 +1,7 @@
 #include "processor/automation/LocalIpcServer.h"
 
+#include "common/StrictJson.h"
 #include "processor/automation/AutomationEnvelope.h"
-#include "processor/automation/StrictJson.h"
 
 #include "common/JsonWriter.h"
 #include "common/PrivateFolder.h"
