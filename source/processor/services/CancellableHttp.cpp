@@ -1,11 +1,13 @@
 #include "processor/services/CancellableHttp.h"
 
 #include "common/ShutdownBreadcrumbs.h"
+#include "common/Utf8Text.h"
 
 #include <curl/curl.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -133,6 +135,7 @@ HttpResponse CancellableHttp::perform (const juce::String& url, const juce::Stri
     curl_easy_setopt (easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt (easy, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt (easy, CURLOPT_CONNECTTIMEOUT_MS, kTimeoutMs);
+    curl_easy_setopt (easy, CURLOPT_TIMEOUT_MS, kRequestTimeoutMs);
     curl_easy_setopt (easy, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytesPerSecond);
     curl_easy_setopt (easy, CURLOPT_LOW_SPEED_TIME, kTimeoutMs / 1000);
     curl_easy_setopt (easy, CURLOPT_WRITEFUNCTION, &Transfer::write);
@@ -192,14 +195,37 @@ HttpResponse CancellableHttp::perform (const juce::String& url, const juce::Stri
     if (cancelled.load ())
         return response;
 
+    // A redirect to another scheme than https is refused, not an answer to judge by its status.
+    if (result == CURLE_UNSUPPORTED_PROTOCOL && status >= 300 && status <= 399)
+    {
+        const char* target = nullptr;
+        curl_easy_getinfo (easy, CURLINFO_REDIRECT_URL, &target);
+        response.failure = "redirect to a non-https address refused (" +
+                           textFromUtf8 (target, target != nullptr ? std::strlen (target) : 0) + ")";
+        return response;
+    }
+    if (result == CURLE_OPERATION_TIMEDOUT)
+    {
+        curl_off_t elapsedUs = 0;
+        curl_easy_getinfo (easy, CURLINFO_TOTAL_TIME_T, &elapsedUs);
+        response.failure = elapsedUs >= kRequestTimeoutMs * 1000
+                               ? "no complete answer within " + juce::String (kRequestTimeoutMs) + " ms"
+                               : juce::String ("timed out waiting for the server");
+        return response;
+    }
+
     // Once the status is in, a failure part-way through the body keeps what was read, as a body
     // longer than the cap keeps its first kMaxBodyBytes.
     const bool bodyRead = result == CURLE_OK || transfer.capReached || status != 0;
     if (!bodyRead)
+    {
+        response.failure = "no connection";
         return response;
+    }
 
     response.ok = true;
-    response.body = juce::String::fromUTF8 (transfer.body.data (), (int)transfer.body.size ()).trim ();
+    response.bodyCut = transfer.capReached;
+    response.body = textFromUtf8 (transfer.body.data (), transfer.body.size ()).trim ();
     return response;
 }
 } // namespace quillbeat
