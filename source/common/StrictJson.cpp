@@ -45,8 +45,8 @@ void appendUtf8 (std::string& out, std::uint32_t codePoint)
 class Reader
 {
 public:
-    Reader (const char* text, std::size_t length, int maxDepth)
-        : position (text), end (text + length), maxDepth (maxDepth)
+    Reader (const char* text, std::size_t length, int depthLimit)
+        : position (text), end (text + length), maxDepth (depthLimit)
     {
     }
 

@@ -7,14 +7,19 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <strings.h>
 
 namespace quillbeat
 {
 namespace
 {
+using Clock = std::chrono::steady_clock;
+
 constexpr const char* kAgentName = "Quillbeat";
 // A stalled answer: less than this many bytes a second over kTimeoutMs. A release record is a few
 // kilobytes, so only a server that trickles or stays silent falls below it.
@@ -56,6 +61,22 @@ struct CancellableHttp::Transfer
     const std::atomic<bool>& cancelled;
     std::string body;
     bool capReached = false;
+    std::string location; // of the last answer that named one, for a redirect that was refused
+
+    static size_t header (char* data, size_t size, size_t count, void* user)
+    {
+        const size_t bytes = size * count;
+        constexpr const char* kLocation = "location:";
+        const auto nameLength = std::strlen (kLocation);
+        if (bytes <= nameLength || ::strncasecmp (data, kLocation, nameLength) != 0)
+            return bytes;
+        const std::string_view value (data + nameLength, bytes - nameLength);
+        const auto first = value.find_first_not_of (" \t");
+        const auto last = value.find_last_not_of (" \t\r\n");
+        static_cast<Transfer*> (user)->location =
+            first == std::string_view::npos ? std::string () : std::string (value.substr (first, last - first + 1));
+        return bytes;
+    }
 
     static size_t write (char* data, size_t size, size_t count, void* user)
     {
@@ -121,7 +142,7 @@ HttpResponse CancellableHttp::perform (const juce::String& url, const juce::Stri
     if (easy == nullptr || handles.multi == nullptr || cancelled.load ())
         return {};
 
-    Transfer transfer{cancelled, {}, false};
+    Transfer transfer{cancelled, {}, false, {}};
     const std::string urlText = url.toStdString ();
     const std::string verbText = verb.toStdString ();
     const std::string bodyText = body.toStdString ();
@@ -140,6 +161,8 @@ HttpResponse CancellableHttp::perform (const juce::String& url, const juce::Stri
     curl_easy_setopt (easy, CURLOPT_LOW_SPEED_TIME, kTimeoutMs / 1000);
     curl_easy_setopt (easy, CURLOPT_WRITEFUNCTION, &Transfer::write);
     curl_easy_setopt (easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt (easy, CURLOPT_HEADERFUNCTION, &Transfer::header);
+    curl_easy_setopt (easy, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt (easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt (easy, CURLOPT_XFERINFOFUNCTION, &Transfer::progress);
     curl_easy_setopt (easy, CURLOPT_XFERINFODATA, &transfer);
@@ -165,6 +188,7 @@ HttpResponse CancellableHttp::perform (const juce::String& url, const juce::Stri
     if (handles.headers != nullptr)
         curl_easy_setopt (easy, CURLOPT_HTTPHEADER, handles.headers.get ());
 
+    const auto started = Clock::now ();
     if (curl_multi_add_handle (handles.multi.get (), easy) != CURLM_OK)
         return {};
     handles.added = true;
@@ -198,19 +222,21 @@ HttpResponse CancellableHttp::perform (const juce::String& url, const juce::Stri
     // A redirect to another scheme than https is refused, not an answer to judge by its status.
     if (result == CURLE_UNSUPPORTED_PROTOCOL && status >= 300 && status <= 399)
     {
-        const char* target = nullptr;
-        curl_easy_getinfo (easy, CURLINFO_REDIRECT_URL, &target);
         response.failure = "redirect to a non-https address refused (" +
-                           textFromUtf8 (target, target != nullptr ? std::strlen (target) : 0) + ")";
+                           textFromUtf8 (transfer.location.data (), transfer.location.size ()) + ")";
         return response;
     }
     if (result == CURLE_OPERATION_TIMEDOUT)
     {
-        curl_off_t elapsedUs = 0;
-        curl_easy_getinfo (easy, CURLINFO_TOTAL_TIME_T, &elapsedUs);
-        response.failure = elapsedUs >= kRequestTimeoutMs * 1000
-                               ? "no complete answer within " + juce::String (kRequestTimeoutMs) + " ms"
-                               : juce::String ("timed out waiting for the server");
+        curl_off_t connectedUs = 0;
+        curl_easy_getinfo (easy, CURLINFO_CONNECT_TIME_T, &connectedUs);
+        if (connectedUs == 0)
+            response.failure = "no connection within " + juce::String (kTimeoutMs) + " ms";
+        else if (Clock::now () - started >= std::chrono::milliseconds (kRequestTimeoutMs))
+            response.failure = "no complete answer within " + juce::String (kRequestTimeoutMs) + " ms";
+        else
+            response.failure =
+                "the server sent less than " + juce::String (kLowSpeedBytesPerSecond) + " bytes a second";
         return response;
     }
 

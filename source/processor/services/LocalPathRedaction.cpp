@@ -104,7 +104,8 @@ juce::String redactSongFileNames (const juce::String& text)
         if (length == 0)
             continue;
         const int end = endOfName (text, i + length);
-        const int start = midiNameStart (text, i);
+        // A name starts after the one replaced before it.
+        const int start = from + midiNameStart (text.substring (from), i - from);
         if (start < from || start >= i || (end < text.length () && isNameCharacter (text[end])))
             continue;
         out << text.substring (from, start) << kMidiPlaceholder;
@@ -195,7 +196,9 @@ juce::String redactUnnormalisedPaths (const juce::String& text, const LocalFolde
         {
             const auto written = text.substring (i, end);
             const auto normalised = normalisedPath (written);
-            if (const auto redacted = redactFolders (normalised, folders); redacted != normalised)
+            // A path written plainly is left to the folder pass, which also knows folders with spaces.
+            if (const auto redacted = redactFolders (normalised, folders);
+                normalised != written && redacted != normalised)
             {
                 out << text.substring (from, i) << redacted;
                 from = end;
@@ -226,7 +229,7 @@ LocalFolders LocalFolders::ofThisUser ()
 
 juce::String redactLocalPaths (const juce::String& text, const LocalFolders& folders)
 {
-    return redactMidiFileNames (redactUnnormalisedPaths (redactFolders (text, folders), folders));
+    return redactMidiFileNames (redactFolders (redactUnnormalisedPaths (text, folders), folders));
 }
 
 juce::String redactLocalPaths (const juce::String& text)

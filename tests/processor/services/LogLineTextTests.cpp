@@ -25,7 +25,9 @@ TEST (LogLineText, UncheckedBytesAreReadOnlyToTheirEnd)
     const std::pair<const char*, juce::String> cases[] = {
         {"oops \xf0", "oops " + replacement},
         {"\xe4\xb8", replacement + replacement},
-        {"a\xc0\xafb\n", "a" + replacement + replacement + "b\\n"},
+        {"a\xc0\xaf"
+         "b\n",
+         "a" + replacement + replacement + "b\\n"},
         {"\xed\xa0\x80!", replacement + replacement + replacement + "!"},
         {"\xff", replacement},
     };

@@ -160,7 +160,7 @@ TEST_F (UpdateCheckerTest, EachFaultOfAnAnswerIsLoggedOnceForWhatItIs)
         LogSince caseLog;
         server.setRoute (kEndpoint1, c.route);
         checkNow (false);
-        EXPECT_EQ (caseLog.added (), c.lines) << c.name;
+        EXPECT_EQ (caseLog.added ().joinIntoString ("\n"), c.lines.joinIntoString ("\n")) << c.name;
     }
 }
 
@@ -268,7 +268,7 @@ TEST_F (UpdateCheckerTest, ServerTextInTheLogIsCutAndEscaped)
     checkNow (false);
     for (const auto& line : versionLog.added ())
         EXPECT_FALSE (line.contains ("\n")) << line;
-    EXPECT_EQ (versionLog.added ().size (), 2);
+    EXPECT_EQ (versionLog.added ().size (), 1);
 }
 
 TEST_F (UpdateCheckerTest, ACheckDeliversOnceOnTheMessageThread)

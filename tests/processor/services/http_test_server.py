@@ -6,7 +6,7 @@ Each request looks its path up in <folder>/routes.json, read anew every time:
              "headers": {}, "mode": "normal" | "silent" | "trickle" | "drip"}}
 "bodyHex" gives the body as bytes (any bytes, also invalid UTF-8) instead of "body". "silent" accepts
 the request and never answers; "trickle" sends its status line one byte at a time, four bytes a
-second; "drip" answers 200 at once and then sends its body a hundred bytes a second, without end. Every request is appended to <folder>/hits.log as one JSON line
+second; "drip" answers 200 at once and then sends its body a thousand bytes a second, without end. Every request is appended to <folder>/hits.log as one JSON line
 {"method", "path", "body", "headers"} before it is answered. Unknown paths answer 404.
 """
 import http.server
@@ -63,7 +63,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.end_headers()
             try:
                 while True:
-                    self.wfile.write(b"x")
+                    self.wfile.write(b"x" * 10)
                     self.wfile.flush()
                     time.sleep(0.01)
             except OSError:
