@@ -37,15 +37,6 @@ juce::String slotWavStem (juce::int32 slot)
     return juce::String (kCueSlotWavPrefix) + juce::String (slot);
 }
 
-bool isRenderFileName (const juce::String& name, juce::int32 slot)
-{
-    const auto head = slotWavStem (slot) + kCueRenderInfix;
-    if (!name.startsWith (head) || !name.endsWith (".wav"))
-        return false;
-    const auto token = name.substring (head.length (), name.length () - 4);
-    return token.length () == kCueRenderTokenLength && token.containsOnly ("0123456789abcdefABCDEF");
-}
-
 #if JUCE_WINDOWS
 std::optional<juce::File> realLocation (const juce::File& file)
 {
@@ -106,13 +97,17 @@ std::optional<juce::File> realLocation (const juce::File& file)
 
 bool isPlainDirectory (const juce::File& dir)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::lstat (dir.getFullPathName ().toRawUTF8 (), &info) == 0 && S_ISDIR (info.st_mode);
 }
 
 bool isUnlinkableEntry (const juce::File& file)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::lstat (file.getFullPathName ().toRawUTF8 (), &info) != 0)
         return true;
     return S_ISREG (info.st_mode) || S_ISLNK (info.st_mode);
@@ -234,7 +229,7 @@ juce::int32 nextFreeCueSlot ()
 std::optional<juce::File> confinedCueOutput (const juce::File& path)
 {
     const auto name = path.getFileName ();
-    if (path.getFullPathName ().isEmpty () || !name.startsWith (kCueSlotWavPrefix))
+    if (path.getFullPathName ().isEmpty () || (!name.startsWith (kCueSlotWavPrefix) && !isCueRenderFileName (name)))
         return std::nullopt;
     const auto realRoot = realLocation (cueExportRoot ());
     const auto realFolder = realLocation (path.getParentDirectory ());
@@ -244,7 +239,7 @@ std::optional<juce::File> confinedCueOutput (const juce::File& path)
     const auto slot = parseTrailingNumber (realFolder->getFileName ());
     if (slot <= 0 || realFolder->getFileName () != slotFolderName (slot))
         return std::nullopt;
-    if (name != slotWavStem (slot) + ".wav" && !isRenderFileName (name, slot))
+    if (name != slotWavStem (slot) + ".wav" && !isCueRenderFileName (name))
         return std::nullopt;
 
     const auto file = realFolder->getChildFile (name);
@@ -261,6 +256,15 @@ juce::File resolveOutputWavPath (juce::int32 slot, const juce::File& path)
     if (slot <= 0)
         return confined.value_or (juce::File ());
     return cueSlotWavPath (slot);
+}
+
+bool isCueRenderFileName (const juce::String& name)
+{
+    const auto prefixLength = juce::String (kCueRenderPrefix).length ();
+    if (!name.startsWith (kCueRenderPrefix) || !name.endsWith (".wav") ||
+        name.length () != prefixLength + kCueRenderTokenLength + 4)
+        return false;
+    return name.substring (prefixLength, prefixLength + kCueRenderTokenLength).containsOnly ("0123456789abcdef");
 }
 
 juce::int32 cueSlotFromWavPath (const juce::File& path)
@@ -295,8 +299,6 @@ void deleteCueOutputs (juce::int32 slot, const juce::File& outputWav)
             slotWav->deleteFile ();
         deleteCueSlotFolder (slot);
     }
-
-    deleteIfUnlinkable (cueExportRoot ().getChildFile (kCueAnalysisFileName));
 }
 
 juce::File dragExportFolder ()
@@ -356,7 +358,9 @@ bool ensureOwnDirectory (const juce::File& dir, bool ownerOnly)
 {
     if (::mkdir (dir.getFullPathName ().toRawUTF8 (), 0700) != 0 && errno != EEXIST)
         return false;
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::lstat (dir.getFullPathName ().toRawUTF8 (), &info) != 0 || !S_ISDIR (info.st_mode) ||
         info.st_uid != ::getuid ())
         return false;
