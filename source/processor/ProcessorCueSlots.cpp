@@ -1,5 +1,6 @@
 #include "processor/ProcessorCueSlots.h"
 
+#include "common/Utf8Text.h"
 #include "processor/QuillbeatAudioProcessor.h"
 #include "speech/CueFiles.h"
 
@@ -38,7 +39,7 @@ bool readMark (const juce::File& slotFolder, juce::String& mark)
             break;
     }
     ::close (fd);
-    mark = juce::String::fromUTF8 (buffer, static_cast<int> (total)).trim ();
+    mark = textFromUtf8 (buffer, static_cast<size_t> (total)).trim ();
     return true;
 }
 
