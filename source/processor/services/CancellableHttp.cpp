@@ -7,7 +7,6 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -18,13 +17,13 @@ namespace quillbeat
 {
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
 constexpr const char* kAgentName = "Quillbeat";
 // A stalled answer: less than this many bytes a second over kTimeoutMs. A release record is a few
 // kilobytes, so only a server that trickles or stays silent falls below it.
 constexpr long kLowSpeedBytesPerSecond = 64;
 constexpr long kMaxRedirects = 5;
+// How curl words a time-out of the low-speed limit, as opposed to one of the overall limit.
+constexpr const char* kLowSpeedMessage = "too slow";
 // Upper bound of one wait; cancel() wakes it at once.
 constexpr int kPollMs = 1000;
 
@@ -47,6 +46,7 @@ struct CurlHandles
     std::unique_ptr<CURLM, decltype (&curl_multi_cleanup)> multi{curl_multi_init (), &curl_multi_cleanup};
     std::unique_ptr<curl_slist, decltype (&curl_slist_free_all)> headers{nullptr, &curl_slist_free_all};
     bool added = false;
+    char errorText[CURL_ERROR_SIZE] = {}; // curl's words for the failure; lives as long as the handle
 
     ~CurlHandles ()
     {
@@ -161,6 +161,7 @@ HttpResponse CancellableHttp::perform (const juce::String& url, const juce::Stri
     curl_easy_setopt (easy, CURLOPT_LOW_SPEED_TIME, kTimeoutMs / 1000);
     curl_easy_setopt (easy, CURLOPT_WRITEFUNCTION, &Transfer::write);
     curl_easy_setopt (easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt (easy, CURLOPT_ERRORBUFFER, handles.errorText);
     curl_easy_setopt (easy, CURLOPT_HEADERFUNCTION, &Transfer::header);
     curl_easy_setopt (easy, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt (easy, CURLOPT_NOPROGRESS, 0L);
@@ -188,7 +189,6 @@ HttpResponse CancellableHttp::perform (const juce::String& url, const juce::Stri
     if (handles.headers != nullptr)
         curl_easy_setopt (easy, CURLOPT_HTTPHEADER, handles.headers.get ());
 
-    const auto started = Clock::now ();
     if (curl_multi_add_handle (handles.multi.get (), easy) != CURLM_OK)
         return {};
     handles.added = true;
@@ -232,11 +232,11 @@ HttpResponse CancellableHttp::perform (const juce::String& url, const juce::Stri
         curl_easy_getinfo (easy, CURLINFO_CONNECT_TIME_T, &connectedUs);
         if (connectedUs == 0)
             response.failure = "no connection within " + juce::String (kTimeoutMs) + " ms";
-        else if (Clock::now () - started >= std::chrono::milliseconds (kRequestTimeoutMs))
-            response.failure = "no complete answer within " + juce::String (kRequestTimeoutMs) + " ms";
-        else
+        else if (std::strstr (handles.errorText, kLowSpeedMessage) != nullptr)
             response.failure =
                 "the server sent less than " + juce::String (kLowSpeedBytesPerSecond) + " bytes a second";
+        else
+            response.failure = "no complete answer within " + juce::String (kRequestTimeoutMs) + " ms";
         return response;
     }
 

@@ -669,8 +669,16 @@ class HostileClients(BridgeTest):
             stop.set()
             for thread in threads:
                 thread.join()
-            for client in clients:
-                client.socket.close()
+        # The place was made by closing one of them: one more request shows which.
+        for client in clients:
+            if client not in closed:
+                try:
+                    client.send(line)
+                    if client.read_line() is None:
+                        closed.append(client)
+                except OSError:
+                    closed.append(client)
+            client.socket.close()
         self.assertGreater(len(closed), 0)
 
     def test_a_client_that_disconnects_mid_answer(self):
