@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The standalone program as a user starts it, on a virtual X display with a JACK server of its own (the
 # dummy driver, which runs in real time without a sound card): it shows its window and plays through JACK,
-# writes its start-up log line, answers clicks on its tabs, follows a resize, and quits cleanly on SIGTERM
-# and on SIGINT, with its state saved and the editor's and the processor's shut-down breadcrumbs in order.
+# writes its start-up log line, answers clicks on its tabs, follows a resize, and quits cleanly on SIGTERM,
+# SIGINT and SIGHUP, with its state saved and the editor's and the processor's shut-down breadcrumbs in order.
 # Usage: standalone-smoke.sh <Quillbeat program>. Exits 77 (skipped) when a client tool is not installed.
 set -euo pipefail
 
@@ -114,7 +114,7 @@ processor-before-previewStream-shutdown processor-before-stopThread processor-af
 processor_crumbs=${processor_crumbs#releaseResources-begin releaseResources-end }
 expected_crumbs="createEditor releaseResources-begin releaseResources-end $editor_crumbs $processor_crumbs"
 
-for signal in TERM INT; do
+for signal in TERM INT HUP; do
     export HOME=$work/home-$signal
     mkdir -p "$HOME/.config" "$work/shots-$signal"
     # The device setup a user would choose: JACK, its system ports.
@@ -160,4 +160,4 @@ SETTINGS
         exit 1
     }
 done
-echo "The standalone program showed its window on JACK, followed its tabs and a resize, and quit cleanly on SIGTERM and SIGINT"
+echo "The standalone program showed its window on JACK, followed its tabs and a resize, and quit cleanly on SIGTERM, SIGINT and SIGHUP"
