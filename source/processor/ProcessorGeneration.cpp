@@ -7,8 +7,6 @@
 #include "speech/CueFiles.h"
 #include "speech/CueTrackRenderer.h"
 #include "speech/SpeechAssetLibrary.h"
-#include "speech/SpeechPackPath.h"
-#include "timeline/CueList.h"
 #include "timeline/TimelineServices.h"
 
 #include <limits>
@@ -24,24 +22,11 @@ std::unique_ptr<GenerationRequest> makeRequest (const DocumentSnapshot& frozen, 
     if (frozen.projectTimeline != nullptr)
         request->timeline = *frozen.projectTimeline;
     request->document = frozen;
-    request->barReadingMode = s.barReadingMode;
-    request->barCues = s.barCues;
-    request->announceTempoPreview = s.announceTempoPreview;
-    request->announceTimeSigPreview = s.announceTimeSigPreview;
+    request->cuePlan = cuePlanSettingsOf (s);
     request->speechVoicePack = s.speechVoicePack;
-    request->announcementLanguage = s.announcementLanguage;
     request->announceRateStep = s.announceRateStep;
     request->cueOverrides = overrides;
     return request;
-}
-
-std::vector<CueEvent> planCues (const GenerationRequest& r)
-{
-    const auto mode = static_cast<BarReadingMode> (r.barReadingMode);
-    const auto language = static_cast<AnnouncementLanguage> (r.announcementLanguage);
-    auto cues =
-        buildCueList (r.timeline, mode, r.barCues, {r.announceTempoPreview, r.announceTimeSigPreview}, language);
-    return applyOverridesToCues (std::move (cues), r.cueOverrides, r.timeline, mode, r.barCues, language);
 }
 } // namespace
 
@@ -113,8 +98,8 @@ void QuillbeatAudioProcessor::run ()
         return;
 
     const auto cancel = makeCancelPredicate ();
-    const auto packFile = speechPackForTesting == juce::File () ? speechPackPath () : speechPackForTesting;
-    auto cues = planCues (*request);
+    const auto packFile = getSpeechPackFile ();
+    auto cues = makeCuePlan (request->timeline, request->cuePlan, request->cueOverrides);
     SpeechAssetLibrary library;
     CueRenderReport report;
     std::vector<int32_t> unfitBars;

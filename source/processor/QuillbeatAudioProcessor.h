@@ -440,7 +440,6 @@ private:
     struct AuditionJob;
 
     void copySpokenSettings (SpokenCueSettings& spoken, int32_t& rateStep);
-    std::vector<CueEvent> planCuesFor (const ProjectTimeline& timeline, const SpokenCueSettings& spoken) const;
     void writeRateStep (int step);
     static void runCuePlanAnalysis (CuePlanAnalysisJob job);
     void publishCuePlanAnalysis (CuePlanAnalysisResult result);
