@@ -1,8 +1,8 @@
 // The host's saved state through the real processor: written by getStateInformation, read back by
 // setStateInformation, with the real speech pack, real cue files and the test's own HOME.
 #include "common/UiTexts.h"
+#include "processor/CueSlotOwnerMark.h"
 #include "processor/GenerationFixture.h"
-#include "processor/ProcessorCueSlots.h"
 #include "processor/ProjectStateJson.h"
 
 #include "common/JsonWriter.h"

@@ -1,6 +1,6 @@
 #include "common/UiTexts.h"
+#include "processor/CueSlotOwnerMark.h"
 #include "processor/GenerationFixture.h"
-#include "processor/ProcessorCueSlots.h"
 
 #include <thread>
 
@@ -179,7 +179,7 @@ TEST_F (SessionClearing, AnOlderProjectWithoutAMarkClaimsItsUnmarkedSlot)
     EXPECT_EQ (p ().ensureCueSlot (), 4);
 }
 
-TEST (ProcessorCueSlots, AMarkIsNeverWrittenOverOrReadThroughALink)
+TEST (CueSlotOwnerMark, AMarkIsNeverWrittenOverOrReadThroughALink)
 {
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("slot");
     folder.deleteRecursively ();

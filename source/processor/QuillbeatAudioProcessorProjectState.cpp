@@ -3,7 +3,7 @@
 #include "processor/QuillbeatAudioProcessor.h"
 
 #include "common/UiTexts.h"
-#include "processor/ProcessorCueSlots.h"
+#include "processor/CueSlotOwnerMark.h"
 #include "processor/SavedOutputRestore.h"
 #include "timeline/TimelineServices.h"
 

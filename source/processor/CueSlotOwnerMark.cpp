@@ -1,4 +1,4 @@
-#include "processor/ProcessorCueSlots.h"
+#include "processor/CueSlotOwnerMark.h"
 
 #include "processor/QuillbeatAudioProcessor.h"
 #include "speech/CueFiles.h"
