@@ -1,8 +1,5 @@
 #include "processor/CueSlotOwnerMark.h"
 
-#include "processor/QuillbeatAudioProcessor.h"
-#include "speech/CueFiles.h"
-
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -89,56 +86,4 @@ bool reserveSlotFolder (const juce::File& slotFolder, const juce::String& ownerI
     return writeSlotOwnerMark (slotFolder, ownerId);
 }
 
-bool QuillbeatAudioProcessor::isCueSlotOurs (int slot) const
-{
-    return slot > 0 && isSlotOwnedBy (cueSlotFolder (slot), cueSlotOwnerId);
-}
-
-int QuillbeatAudioProcessor::ensureCueSlot ()
-{
-    const juce::ScopedLock sl (stateLock);
-    if (cueSlotId > 0 && !isCueSlotOurs (cueSlotId))
-    {
-        // A folder that is gone is nobody's and can be taken back; one marked by another project cannot.
-        makeCueExportRoot ();
-        if (!reserveSlotFolder (cueSlotFolder (cueSlotId), cueSlotOwnerId))
-            cueSlotId = 0;
-    }
-    if (cueSlotId < 1)
-    {
-        cueSlotId = nextFreeCueSlot ();
-        writeSlotOwnerMark (cueSlotFolder (cueSlotId), cueSlotOwnerId);
-    }
-    return cueSlotId;
-}
-
-juce::File QuillbeatAudioProcessor::slotOutputWavPath ()
-{
-    const juce::ScopedLock sl (stateLock);
-    const auto path = cueSlotWavPath (ensureCueSlot ());
-    path.getParentDirectory ().createDirectory ();
-    return path;
-}
-
-void QuillbeatAudioProcessor::restoreCueSlot (int slot, const juce::String& savedOwnerId)
-{
-    const juce::ScopedLock sl (stateLock);
-    cueSlotId = juce::jmax (0, slot);
-    if (savedOwnerId.isNotEmpty ())
-        cueSlotOwnerId = savedOwnerId;
-    else if (cueSlotId > 0 && !hasSlotOwnerMark (cueSlotFolder (cueSlotId)))
-        writeSlotOwnerMark (cueSlotFolder (cueSlotId), cueSlotOwnerId); // a project saved before the marks
-}
-
-// Deletes only what this project wrote: its own slot folder's files, or an output inside its own slot.
-void QuillbeatAudioProcessor::deleteOwnCueOutputs (int slot, const juce::String& outputPath)
-{
-    const juce::File output (outputPath.isNotEmpty () ? juce::File (outputPath) : juce::File ());
-    const auto outputSlot = outputPath.isNotEmpty () ? cueSlotFromWavPath (output) : 0;
-    const bool slotOurs = isCueSlotOurs (slot);
-    const bool outputOurs = outputSlot > 0 && isCueSlotOurs (outputSlot);
-    if (!slotOurs && !outputOurs)
-        return;
-    deleteCueOutputs (slotOurs ? slot : 0, outputOurs ? output : juce::File ());
-}
 } // namespace quillbeat

@@ -116,7 +116,6 @@ public:
     // the audio callback takes at the start of its next block, so a block in flight never overwrites it.
     void seekOutputToFraction (float fraction) override;
     void togglePlayback () override;
-    juce::String getOutputWavPath ();
     void setDisplayPosition (int64_t position, int64_t length, bool valid);
 
     // Recording pass: throws away a running or finished pass before a MIDI import takes its place.

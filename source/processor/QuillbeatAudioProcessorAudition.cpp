@@ -38,12 +38,6 @@ bool isAuditionCancelled (const AliveToken& alive, const std::shared_ptr<std::at
 }
 } // namespace
 
-bool QuillbeatAudioProcessor::hasTimeline ()
-{
-    const juce::ScopedLock sl (stateLock);
-    return isTimelineValid (recordedTimeline);
-}
-
 AuditionState QuillbeatAudioProcessor::getAuditionState ()
 {
     const juce::ScopedLock al (auditionLock);

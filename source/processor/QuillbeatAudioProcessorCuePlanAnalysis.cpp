@@ -166,18 +166,4 @@ std::vector<CueEvent> QuillbeatAudioProcessor::buildPlannedCues ()
     return makeCuePlan (recordedTimeline, cuePlanSettingsOf (spoken), cueOverrides);
 }
 
-void QuillbeatAudioProcessor::setPreviewMetronome (bool on)
-{
-    const juce::ScopedLock sl (stateLock);
-    previewMetronome = on;
-    UserPrefs::instance ().setPreviewMetronome (on);
-}
-
-void QuillbeatAudioProcessor::setPreviewMuted (bool muted)
-{
-    const juce::ScopedLock sl (stateLock);
-    previewMuted.exchange (muted);
-    const juce::ScopedLock ol (outputLock);
-    status.previewMuted = muted;
-}
 } // namespace quillbeat

@@ -1,8 +1,5 @@
-// The window's seam: everything one refresh reads, taken in one go under the processor's locks, and the few
-// reads and writes that only the window asks for.
+// The window's snapshot: everything one refresh reads, taken in one go under the processor's locks.
 #include "processor/QuillbeatAudioProcessor.h"
-
-#include "speech/SpeechPackPath.h"
 
 namespace quillbeat
 {
@@ -27,19 +24,4 @@ EditorSnapshot QuillbeatAudioProcessor::takeEditorSnapshot ()
     return out;
 }
 
-juce::File QuillbeatAudioProcessor::getSpeechPackFile () const
-{
-    return speechPackForTesting == juce::File () ? speechPackPath () : speechPackForTesting;
-}
-
-bool QuillbeatAudioProcessor::isVersionSkipped (const juce::String& version)
-{
-    return updateChecker.isVersionSkipped (version);
-}
-
-void QuillbeatAudioProcessor::skipVersion (const juce::String& version)
-{
-    // Stored normalised, and saved.
-    updateChecker.setSkippedVersion (version);
-}
 } // namespace quillbeat

@@ -4,7 +4,6 @@
 
 #include "common/UiTexts.h"
 #include "processor/RenderReport.h"
-#include "speech/CueFiles.h"
 #include "speech/CueTrackRenderer.h"
 #include "speech/SpeechAssetLibrary.h"
 #include "timeline/TimelineServices.h"
@@ -171,70 +170,4 @@ bool QuillbeatAudioProcessor::isGenerating ()
     return status.sessionState == SessionState::Generating;
 }
 
-void QuillbeatAudioProcessor::invalidateOutputAndRefresh ()
-{
-    const juce::ScopedLock sl (stateLock);
-    timelineRevision.fetch_add (1);
-    analysisCounter.fetch_add (1);
-    clearClickTrack ();
-    stopAudition ();
-    invalidateGeneratedOutput ();
-    refreshOutputState ();
-}
-
-void QuillbeatAudioProcessor::invalidateGeneratedOutput ()
-{
-    const juce::ScopedLock sl (stateLock);
-    if (!isTimelineValid (recordedTimeline))
-        return;
-
-    SessionState oldState;
-    bool present = false;
-    juce::String oldPath;
-    const int oldSlot = cueSlotId;
-    {
-        const juce::ScopedLock ol (outputLock);
-        oldState = status.sessionState;
-        present = oldState == SessionState::Ready || status.outputPath.isNotEmpty ();
-        oldPath = status.outputPath;
-        if (present)
-        {
-            status.outputPath.clear ();
-            status.outputAvailable = false;
-            status.outputMaxProjectBar = 0;
-            status.hasWaveform = false;
-            status.waveformLoading = false;
-            status.emittedCueCount = 0;
-            ++status.thumbnailSerial;
-        }
-        if (oldState == SessionState::Ready || oldState == SessionState::Recorded)
-        {
-            status.sessionState = SessionState::Recorded;
-            status.statusText = textSettingsUpdated ();
-        }
-    }
-    if (!present)
-        return;
-
-    generationCounter->fetch_add (1);
-    publishedCues.clear ();
-    outputReady.exchange (false);
-    outputWavPath.clear ();
-    clearThumbnail ();
-    reportPreviewStreamMisses ();
-    closeAndWait ("invalidateGeneratedOutput");
-    if (oldState == SessionState::Generating)
-        return;
-    if (oldSlot > 0)
-    {
-        if (isCueSlotOurs (oldSlot))
-            deleteCueSlotFolder (oldSlot);
-    }
-    else if (oldPath.isNotEmpty ())
-    {
-        const juce::File old (oldPath);
-        if (old.existsAsFile () && isCueSlotOurs (cueSlotFromWavPath (old)))
-            old.deleteFile ();
-    }
-}
 } // namespace quillbeat

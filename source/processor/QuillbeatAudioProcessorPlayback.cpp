@@ -428,4 +428,22 @@ void QuillbeatAudioProcessor::setStreamHints (int64_t first, int64_t second)
     streamHintSecond = second;
     previewStream.setHintPositions (first, second);
 }
+
+void QuillbeatAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    buffer.clear ();
+    if (isClosing)
+        return;
+
+    // A busy slot, or a writer waiting for it, keeps this block silent and any transport request pending.
+    // The lease gives the slot back when it leaves this scope, early or not, and only when it took it.
+    auto lease = playbackSlot.tryRead ();
+    if (lease.get () == nullptr)
+        return;
+
+    audioTimeline = lease.get ();
+    playSnapshotBlock (buffer, midi);
+    audioTimeline = nullptr;
+}
 } // namespace quillbeat

@@ -1,30 +1,13 @@
-// Replacing, resetting and clearing what the session holds, and publishing the result to the audio thread
-// and the document.
+// The session's timeline: adopted from a recording pass, an import or a saved state, reset, or cleared with
+// the session's cue files, and whether it matches the engine's rate.
 #include "processor/QuillbeatAudioProcessor.h"
 
 #include "common/DiagnosticLog.h"
 #include "common/UiTexts.h"
-#include "processor/MessageThread.h"
-#include "speech/CueFiles.h"
 #include "timeline/TimelineServices.h"
 
 namespace quillbeat
 {
-namespace
-{
-void clearOutputFacts (ProcessorStatusSnapshot& s)
-{
-    s.outputPath.clear ();
-    s.outputMaxProjectBar = 0;
-    s.emittedCueCount = 0;
-    s.outputAvailable = false;
-    s.rateMismatch = false;
-    s.hasWaveform = false;
-    s.waveformLoading = false;
-    ++s.thumbnailSerial;
-}
-} // namespace
-
 void QuillbeatAudioProcessor::clearSession ()
 {
     const juce::ScopedLock sl (stateLock);
@@ -117,110 +100,16 @@ void QuillbeatAudioProcessor::copyTimelineIntoStatus ()
     status.settings.speechVoicePack = settings.speechVoicePack;
 }
 
-void QuillbeatAudioProcessor::clearOutputPreview ()
-{
-    const juce::ScopedLock sl (stateLock);
-    generationCounter->fetch_add (1);
-    outputReady = false;
-    standalonePlaying = false;
-    outputWavPath.clear ();
-    loadedOutputSampleRate = 0.0;
-    {
-        const juce::ScopedLock ol (outputLock);
-        clearOutputFacts (status);
-        if (isTimelineValid (recordedTimeline) && status.sessionState == SessionState::Ready)
-            status.sessionState = SessionState::Recorded;
-    }
-    clearThumbnail ();
-    closeAndWait ("clearOutputPreview");
-}
-
-void QuillbeatAudioProcessor::clearThumbnail ()
-{
-    if (isOnMessageThread ())
-    {
-        const juce::ScopedLock sl (stateLock);
-        const juce::ScopedLock ol (outputLock);
-        thumbnail.clear ();
-        thumbnailCache.clear ();
-        return;
-    }
-    const auto counter = generationCounter->load ();
-    postToMessageThread (
-        [this, counter]
-        {
-            if (generationCounter->load () == counter)
-                clearThumbnail ();
-        });
-}
-
-void QuillbeatAudioProcessor::refreshOutputState ()
-{
-    const juce::ScopedLock sl (stateLock);
-    if (!stateLoadInProgress && !documentApplyInProgress)
-        applyDocumentState ();
-    publishPlaybackSnapshot ();
-}
-
-void QuillbeatAudioProcessor::publishPlaybackSnapshot ()
-{
-    auto snapshot = std::make_unique<PlaybackSnapshot> ();
-    snapshot->timeline = recordedTimeline;
-    snapshot->timeline.buildLookupIndex ();
-    snapshot->recordedAtMs = recordedTimeline.recordedAtMs;
-    snapshot->barEventCount = recordedTimeline.barEventCount;
-    snapshot->announce = settings.barCues;
-    snapshot->timelineRevision = timelineRevision.load ();
-    playbackSlot.publish (std::move (snapshot));
-}
-
-void QuillbeatAudioProcessor::refreshAfterStateLoad ()
-{
-    const juce::ScopedLock sl (stateLock);
-    if (!isPrepared || !isTimelineValid (recordedTimeline))
-        return;
-    if (!timelineMatchesEngineRate ())
-    {
-        sampleRateMismatch ();
-        return;
-    }
-    if (isGenerating ())
-        return;
-    {
-        const juce::ScopedLock ol (outputLock);
-        if (status.rateMismatch && status.sessionState != SessionState::Generating)
-            status.statusText = textLoadedRecordingData ();
-        status.rateMismatch = false;
-    }
-    loadGeneratedOutputAsync ();
-}
-
-void QuillbeatAudioProcessor::sampleRateMismatch ()
-{
-    const juce::ScopedLock sl (stateLock);
-    outputReady = false;
-    standalonePlaying = false;
-    stopAudition ();
-    generationCounter->fetch_add (1);
-    outputWavPath.clear ();
-    loadedOutputSampleRate = 0.0;
-    closeAndWait ("sampleRateMismatch");
-
-    const juce::ScopedLock ol (outputLock);
-    status.outputAvailable = false;
-    status.waveformLoading = false;
-    status.rateMismatch = true;
-    if (status.sessionState != SessionState::Generating)
-    {
-        status.sessionState = SessionState::Recorded;
-        status.statusText = textSampleRateDiffers ();
-    }
-}
-
 bool QuillbeatAudioProcessor::timelineMatchesEngineRate ()
 {
     const juce::ScopedLock sl (stateLock);
     return isTimelineValid (recordedTimeline) &&
            (!isPrepared || isSameSampleRate (recordedTimeline.sampleRate, engineSampleRate));
+}
+
+bool QuillbeatAudioProcessor::hasTimeline ()
+{
+    const juce::ScopedLock sl (stateLock);
+    return isTimelineValid (recordedTimeline);
 }
 } // namespace quillbeat
