@@ -56,7 +56,7 @@ QuillbeatAudioProcessor::QuillbeatAudioProcessor (ServiceSettings services, Feed
         settings.announcementLanguageOverride = true;
     }
 
-    previewMetronome = UserPrefs::instance ().previewMetronome.load ();
+    player.setPreviewMetronome (UserPrefs::instance ().previewMetronome.load ());
 
     startTimer (kTimerPeriodMs);
 
@@ -79,7 +79,7 @@ QuillbeatAudioProcessor::~QuillbeatAudioProcessor ()
     cancelStartupWork ();
 
     appendShutdownBreadcrumb ("processor-before-previewStream-shutdown");
-    previewStream.stopThread (kPreviewStreamStopMs);
+    player.getStream ().stopThread (kPreviewStreamStopMs);
 
     appendShutdownBreadcrumb ("processor-before-stopThread");
     stopThread (kGenerationStopMs);
@@ -136,11 +136,7 @@ void QuillbeatAudioProcessor::prepareToPlay (double sampleRate, int maximumBlock
     engineSampleRate = sampleRate;
     isPrepared = true;
 
-    const auto samples = juce::jmax (kMinScratchSamples, maximumBlockSize);
-    if (scratchBuffer.getNumChannels () != 1 || scratchBuffer.getNumSamples () != samples)
-        scratchBuffer.setSize (1, samples, false, false, true);
-
-    hostStreamPrimed = false;
+    player.prepare (maximumBlockSize);
 
     // Refreshes the output for the rate, then opens the standalone's automation endpoint once.
     postToMessageThread ([this] { startLocalAutomation (); });
@@ -151,7 +147,7 @@ void QuillbeatAudioProcessor::releaseResources ()
     appendShutdownBreadcrumb ("releaseResources-begin");
     isPrepared = false;
     stopAudition ();
-    hostStreamPrimed = false;
+    player.forgetHostPosition ();
     appendShutdownBreadcrumb ("releaseResources-end");
 }
 

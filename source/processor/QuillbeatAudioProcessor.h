@@ -3,6 +3,7 @@
 #include "processor/AuditionState.h"
 #include "processor/CueEditBatchResult.h"
 #include "processor/CuePlanAnalysisKey.h"
+#include "processor/CuePlayer.h"
 #include "processor/EditorSession.h"
 #include "processor/FineTuneVoiceCache.h"
 #include "processor/GenerationRequest.h"
@@ -25,7 +26,6 @@
 #include "processor/services/FeedbackMail.h"
 #include "processor/services/ServiceSettings.h"
 #include "processor/services/UpdateChecker.h"
-#include "speech/PreviewStream.h"
 #include "timeline/BarCueOverrides.h"
 #include "timeline/HostKinds.h"
 #include "timeline/RecordPassCapture.h"
@@ -56,7 +56,6 @@ class QuillbeatAudioProcessor final : public juce::AudioProcessor,
 {
 public:
     static constexpr int kTimerPeriodMs = 1000;
-    static constexpr int kMinScratchSamples = 64;
     static constexpr int kPreviewStreamStopMs = 2000;
     static constexpr int kGenerationStopMs = 6000;
 
@@ -116,7 +115,6 @@ public:
     // the audio callback takes at the start of its next block, so a block in flight never overwrites it.
     void seekOutputToFraction (float fraction) override;
     void togglePlayback () override;
-    void setDisplayPosition (int64_t position, int64_t length, bool valid);
 
     // Recording pass: throws away a running or finished pass before a MIDI import takes its place.
     void abortRecordPassForMidiImport ();
@@ -218,14 +216,6 @@ private:
 
     GenerationSettings settings; // stateLock
 
-    std::atomic<bool> hostStreamPrimed{false}; // audio thread
-
-    // Written by the audio thread, read by the readout.
-    std::atomic<bool> standalonePlaying{false};
-    std::atomic<int64_t> displayPosition{0};
-    std::atomic<int64_t> displayLength{0};
-    std::atomic<bool> displayPositionValid{false};
-
     std::atomic<bool> generationActive{false};
     std::atomic<bool> generationRestartPending{false};
     std::atomic<bool> recordPassCompletionPosted{false};
@@ -233,8 +223,6 @@ private:
     std::atomic<int> lastFinishedJobId{0};
     std::atomic<int> analysisCounter{0};
     std::atomic<bool> analysisInFlight{false};
-
-    std::atomic<bool> previewMetronome{false}; // mix the click track into playback; read by the audio thread
 
     // Shared with pending work, which compares the value it was started with.
     std::shared_ptr<std::atomic<uint32_t>> generationCounter = std::make_shared<std::atomic<uint32_t>> (0u);
@@ -257,34 +245,16 @@ private:
     juce::AudioThumbnailCache thumbnailCache{5};
     juce::AudioThumbnail thumbnail{512, formatManager, thumbnailCache}; // outputLock
 
-    PreviewStreamSource previewStream;
+    CuePlayer player;
 
     // Published by refreshOutputState on the message thread; the audio thread reads it one block at a time.
     SingleSlotExchange<PlaybackSnapshot> playbackSlot;
-    // Set once a loaded cue track is open in the preview stream; cleared before it is closed or replaced.
-    std::atomic<bool> outputReady{false};
-
-    juce::AudioBuffer<float> scratchBuffer{1, 4096}; // audio thread
-
-    // The audio callback's steps (ProcessorPlayback.cpp). Each runs on the audio thread with the block's
-    // snapshot held in audioTimeline.
+    // The audio callback's steps (QuillbeatAudioProcessorPlayback.cpp). Each runs on the audio thread with the
+    // block's snapshot held in audioTimeline.
     void playSnapshotBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void playPluginBlock (juce::AudioBuffer<float>& buffer, bool rateOk);
-    bool renderAuditionBlock (juce::AudioBuffer<float>& buffer);
-    void mixClickTrackIntoBlock (juce::AudioBuffer<float>& buffer, int numSamples, int64_t timelineStart);
-    void renderStandalonePlayback (juce::AudioBuffer<float>& buffer);
-    void renderHostSyncedPlayback (juce::AudioBuffer<float>& buffer, const juce::AudioPlayHead::PositionInfo& position);
-    bool readPreviewIntoBuffer (juce::AudioBuffer<float>& buffer, int numSamples, int64_t start, int64_t end,
-                                const PreviewSnapshot* snapshot);
-    int64_t primeStreamAtHostPosition (const juce::AudioPlayHead::PositionInfo& position);
-    void positionStreamForHostBlock (int64_t timelineSample, int blockLength);
     void passPositionToRecordCapture (const juce::AudioPlayHead::PositionInfo& position);
-    bool isCuePlaybackPosition (const juce::AudioPlayHead::PositionInfo& position, int64_t hostSample) const;
-    int64_t mapHostSampleToTimeline (int64_t hostSample) const;
     bool canRenderToOutput () const;
-    void setStreamHints (int64_t first, int64_t second);
-    int64_t takeStandaloneCursor ();
-    int64_t currentStandaloneCursor () const;
 
     // The recording pass around the capture (ProcessorRecordPass.cpp).
     void captureRecordPassBlock (const juce::AudioPlayHead::PositionInfo* position);
@@ -294,16 +264,6 @@ private:
 
     // The snapshot the audio thread holds for one block; audio thread only.
     const PlaybackSnapshot* audioTimeline = nullptr;
-    std::atomic<bool> previewMuted{false}; // the Mute Preview toggle
-    std::atomic<int64_t> hostStreamExpectedNext{-1};
-    // The standalone transport: the cursor is written by the audio thread only; the message thread asks for a
-    // new position through standaloneSeekRequest (-1 = none).
-    std::atomic<int64_t> standaloneCursor{0};
-    std::atomic<int64_t> standaloneSeekRequest{-1};
-    std::atomic<juce::int32> pendingTransportRequest{transportNone};
-    // The stream's two hint positions as last set here: the stream takes both at once.
-    std::atomic<int64_t> streamHintFirst{-1};
-    std::atomic<int64_t> streamHintSecond{-1};
     HostBarTracker barStrategyState;       // transportLock
     bool wasHostPlaying = false;           // captureLock
     bool recordPassActiveNotified = false; // captureLock
@@ -423,7 +383,6 @@ public:
     void ensureCuePlanAnalysis ();
     void clearClickTrack ();
     std::vector<CueEvent> buildPlannedCues ();
-    bool getPreviewMetronome () const { return previewMetronome.load (); }
     void setPreviewMetronome (bool on) override;
     void setPreviewMuted (bool muted) override;
 
@@ -449,15 +408,9 @@ private:
     FineTuneVoiceCache fineTuneVoice;     // stateLock
     CuePlanAnalysisKey inFlightAnalysis;  // stateLock
     CuePlanAnalysisKey publishedAnalysis; // stateLock
-    SingleSlotExchange<PublishedClickTrack> clickTrackSlot;
 
     juce::CriticalSection auditionLock; // inside stateLock, or alone
     int32_t auditionedBar = 0;          // auditionLock
-    std::atomic<int64_t> auditionReadPosition{0};
-    std::atomic<int64_t> auditionLength{0};
-    std::atomic<bool> auditionPending{false};
-    std::atomic<bool> auditionPlaying{false};
-    SingleSlotExchange<AuditionBuffer> auditionBufferSlot;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillbeatAudioProcessor)
 };

@@ -52,7 +52,7 @@ bool QuillbeatAudioProcessor::cancelAutomationJob (int generation, ErrorInfo& er
     timelineRevision.fetch_add (1);
     setSessionState (isTimelineValid (recordedTimeline) ? SessionState::Recorded : SessionState::Idle,
                      textSettingsUpdated ());
-    outputReady = false;
+    player.setOutputReady (false);
     error = {};
     return true;
 }

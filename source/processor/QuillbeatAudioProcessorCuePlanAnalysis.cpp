@@ -129,7 +129,7 @@ void QuillbeatAudioProcessor::publishCuePlanAnalysis (CuePlanAnalysisResult resu
     published->sampleRate = result.clicks.sampleRate;
     published->timelineRevision = result.timelineRevision;
     published->clicks = std::move (result.clicks);
-    clickTrackSlot.publish (std::move (published));
+    player.publishClickTrack (std::move (published));
     publishedAnalysis = {result.counter, result.timelineRevision, true};
 
     const juce::ScopedLock pl (planLock);
@@ -152,7 +152,7 @@ void QuillbeatAudioProcessor::ensureCuePlanAnalysis ()
 void QuillbeatAudioProcessor::clearClickTrack ()
 {
     const juce::ScopedLock sl (stateLock);
-    clickTrackSlot.publish (nullptr);
+    player.publishClickTrack (nullptr);
 }
 
 std::vector<CueEvent> QuillbeatAudioProcessor::buildPlannedCues ()

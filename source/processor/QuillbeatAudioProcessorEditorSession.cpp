@@ -18,7 +18,7 @@ EditorSnapshot QuillbeatAudioProcessor::takeEditorSnapshot ()
     out.rateStep = rateStepMirror.load ();
     out.fineTuneAutoOptimize = fineTuneAutoOptimize;
     out.announcementLanguageOverride = settings.announcementLanguageOverride;
-    out.previewMetronome = previewMetronome.load ();
+    out.previewMetronome = player.isPreviewMetronomeOn ();
     out.audition = getAuditionState ();
     out.standalone = isStandaloneWrapper ();
     return out;

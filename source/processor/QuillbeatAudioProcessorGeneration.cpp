@@ -71,7 +71,7 @@ void QuillbeatAudioProcessor::startSpeechGeneration ()
     pendingRequest = std::move (request);
     generationActive.exchange (true);
 
-    outputReady = false;
+    player.setOutputReady (false);
     {
         const juce::ScopedLock ol (outputLock);
         status.outputAvailable = false;

@@ -111,8 +111,8 @@ void QuillbeatAudioProcessor::loadGeneratedOutputAsync ()
     outputWavPath = path;
     loadedOutputRevision = revision;
     loadedOutputSampleRate = rate;
-    outputReady = false;
-    previewStream.setSourceFile (path, rate);
+    player.setOutputReady (false);
+    player.getStream ().setSourceFile (path, rate);
     const int loadId = static_cast<int> (generationCounter->fetch_add (1) + 1);
     {
         const juce::ScopedLock ol (outputLock);
@@ -171,7 +171,7 @@ void QuillbeatAudioProcessor::onOutputLoaded (const juce::String& path, int load
     const juce::ScopedLock ol (outputLock);
     if (path != status.outputPath)
         return;
-    outputReady = true;
+    player.setOutputReady (true);
     status.outputAvailable = true;
     status.rateMismatch = false;
     status.sessionState = SessionState::Ready;
@@ -230,7 +230,7 @@ void QuillbeatAudioProcessor::closeAndWait (const juce::String& reason)
     const juce::ScopedLock sl (stateLock);
     if (isOnMessageThread ())
     {
-        if (!previewStream.closeAndWait ())
+        if (!player.getStream ().closeAndWait ())
             DiagnosticLog::instance ().add ("closeAndWait timed out (" + reason + ")", kPreviewLogCategory);
         return;
     }
@@ -246,7 +246,7 @@ void QuillbeatAudioProcessor::closeAndWait (const juce::String& reason)
 void QuillbeatAudioProcessor::reportPreviewStreamMisses ()
 {
     const juce::ScopedLock sl (stateLock);
-    const auto misses = static_cast<uint64_t> (previewStream.getMissCount ());
+    const auto misses = static_cast<uint64_t> (player.getStream ().getMissCount ());
     if (misses == reportedStreamMisses)
         return;
     const auto n = misses - reportedStreamMisses;

@@ -14,8 +14,8 @@ void QuillbeatAudioProcessor::clearOutputPreview ()
 {
     const juce::ScopedLock sl (stateLock);
     generationCounter->fetch_add (1);
-    outputReady = false;
-    standalonePlaying = false;
+    player.setOutputReady (false);
+    player.pauseStandalone ();
     outputWavPath.clear ();
     loadedOutputSampleRate = 0.0;
     {
@@ -50,8 +50,8 @@ void QuillbeatAudioProcessor::clearThumbnail ()
 void QuillbeatAudioProcessor::sampleRateMismatch ()
 {
     const juce::ScopedLock sl (stateLock);
-    outputReady = false;
-    standalonePlaying = false;
+    player.setOutputReady (false);
+    player.pauseStandalone ();
     stopAudition ();
     generationCounter->fetch_add (1);
     outputWavPath.clear ();
@@ -116,7 +116,7 @@ void QuillbeatAudioProcessor::invalidateGeneratedOutput ()
 
     generationCounter->fetch_add (1);
     publishedCues.clear ();
-    outputReady.exchange (false);
+    player.setOutputReady (false);
     outputWavPath.clear ();
     clearThumbnail ();
     reportPreviewStreamMisses ();

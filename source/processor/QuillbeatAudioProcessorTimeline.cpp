@@ -53,7 +53,7 @@ void QuillbeatAudioProcessor::resetSessionState ()
         status.timeSigChangeCount = 0;
         status.hasTimeline = false;
     }
-    outputReady = false;
+    player.setOutputReady (false);
     outputWavPath.clear ();
 
     clearThumbnail ();

@@ -5,9 +5,6 @@
 #include "common/UserPrefs.h"
 #include "timeline/TimelineServices.h"
 
-#include <algorithm>
-#include <cmath>
-
 namespace quillbeat
 {
 namespace
@@ -26,86 +23,46 @@ int barAtSample (const ProjectTimeline& timeline, int64_t position)
 }
 } // namespace
 
-int64_t QuillbeatAudioProcessor::currentStandaloneCursor () const
-{
-    const auto seek = standaloneSeekRequest.load (std::memory_order_acquire);
-    return seek >= 0 ? seek : standaloneCursor.load (std::memory_order_acquire);
-}
-
 void QuillbeatAudioProcessor::seekOutputToFraction (float fraction)
 {
     const juce::ScopedLock sl (stateLock);
     if (!isStandaloneWrapper ())
         return;
     stopAudition ();
-    stopAudition ();
-
-    const auto length = previewStream.getLengthInSamples ();
-    if (length <= 0)
-        return;
-
-    const double f = fraction < 0.0f ? 0.0 : std::min (1.0, static_cast<double> (fraction));
-    const auto last = length - 1;
-    const auto target =
-        juce::jlimit<int64_t> (0, last, static_cast<int64_t> (std::trunc (static_cast<double> (last) * f)));
-
-    // The audio thread takes the request at the start of its next block, so a block in flight cannot undo it.
-    standaloneSeekRequest.store (target, std::memory_order_release);
-    previewStream.setReadPosition (target);
-    setStreamHints (target, streamHintSecond.load ());
-    setDisplayPosition (target, length, true);
+    player.seekStandalone (fraction);
 }
 
 void QuillbeatAudioProcessor::togglePlayback ()
 {
     const juce::ScopedLock sl (stateLock);
-    // A running audition stops here once auditions exist.
+    // A running audition is not stopped: it plays on in place of the cue track until it ends.
 
     if (!isStandaloneWrapper ())
     {
         const juce::ScopedLock tl (transportLock);
-        pendingTransportRequest = hostTransport.playing ? transportStop : transportStart;
+        player.requestHostTransport (hostTransport.playing ? transportStop : transportStart);
         return;
     }
 
-    if (standalonePlaying.load ())
+    if (player.isStandalonePlaying ())
     {
-        standalonePlaying = false; // pause: the cursor stays
+        player.pauseStandalone (); // the cursor stays
         return;
     }
-
-    const auto length = previewStream.getLengthInSamples ();
-    if (length <= 0)
-        return;
-    auto cursor = currentStandaloneCursor ();
-    if (cursor < 0 || cursor >= length)
-    {
-        cursor = 0;
-        standaloneSeekRequest.store (0, std::memory_order_release);
-    }
-    setStreamHints (cursor, streamHintSecond.load ());
-    previewStream.setReadPosition (cursor);
-    standalonePlaying = true;
-}
-
-void QuillbeatAudioProcessor::setDisplayPosition (int64_t position, int64_t length, bool valid)
-{
-    displayPosition = position;
-    displayLength = length;
-    displayPositionValid = valid;
+    player.startStandalone ();
 }
 
 void QuillbeatAudioProcessor::setPreviewMetronome (bool on)
 {
     const juce::ScopedLock sl (stateLock);
-    previewMetronome = on;
+    player.setPreviewMetronome (on);
     UserPrefs::instance ().setPreviewMetronome (on);
 }
 
 void QuillbeatAudioProcessor::setPreviewMuted (bool muted)
 {
     const juce::ScopedLock sl (stateLock);
-    previewMuted.exchange (muted);
+    player.setPreviewMuted (muted);
     const juce::ScopedLock ol (outputLock);
     status.previewMuted = muted;
 }
@@ -118,10 +75,11 @@ void QuillbeatAudioProcessor::getTransportDisplay (TransportDisplayInfo& out)
         const juce::ScopedLock tl (transportLock);
         static_cast<HostTransportInfo&> (out) = hostTransport;
     }
-    out.position = displayPosition.load ();
-    out.length = displayLength.load ();
-    out.positionValid = displayPositionValid.load ();
-    out.standalonePlaying = standalonePlaying.load ();
+    const auto shown = player.getPosition ();
+    out.position = shown.position;
+    out.length = shown.length;
+    out.positionValid = shown.valid;
+    out.standalonePlaying = shown.standalonePlaying;
 
     if (isStandaloneWrapper () && out.standalonePlaying && isTimelineValid (recordedTimeline))
         readStandalonePosition (out);

@@ -7,8 +7,8 @@ namespace quillbeat
 {
 struct ProcessorTestAccess
 {
-    static int scratchSamples (QuillbeatAudioProcessor& p) { return p.scratchBuffer.getNumSamples (); }
-    static int scratchChannels (QuillbeatAudioProcessor& p) { return p.scratchBuffer.getNumChannels (); }
+    static int scratchSamples (QuillbeatAudioProcessor& p) { return p.player.scratchBuffer.getNumSamples (); }
+    static int scratchChannels (QuillbeatAudioProcessor& p) { return p.player.scratchBuffer.getNumChannels (); }
     static GenerationSettings& settings (QuillbeatAudioProcessor& p) { return p.settings; }
     static RecordedTimeline& timeline (QuillbeatAudioProcessor& p) { return p.recordedTimeline; }
     static ProcessorStatusSnapshot& status (QuillbeatAudioProcessor& p) { return p.status; }
@@ -25,14 +25,14 @@ struct ProcessorTestAccess
         p.playbackSlot.publish (std::make_unique<PlaybackSnapshot> (snapshot));
     }
     static SingleSlotExchange<PlaybackSnapshot>& playbackSlot (QuillbeatAudioProcessor& p) { return p.playbackSlot; }
-    static PreviewStreamSource& previewStream (QuillbeatAudioProcessor& p) { return p.previewStream; }
-    static void setOutputReady (QuillbeatAudioProcessor& p, bool ready) { p.outputReady = ready; }
-    static void setPreviewMuted (QuillbeatAudioProcessor& p, bool muted) { p.previewMuted = muted; }
-    static int64_t standaloneCursor (QuillbeatAudioProcessor& p) { return p.currentStandaloneCursor (); }
-    static bool standalonePlaying (QuillbeatAudioProcessor& p) { return p.standalonePlaying; }
-    static int32_t pendingTransportRequest (QuillbeatAudioProcessor& p) { return p.pendingTransportRequest; }
-    static int64_t streamHintFirst (QuillbeatAudioProcessor& p) { return p.streamHintFirst; }
-    static int64_t streamHintSecond (QuillbeatAudioProcessor& p) { return p.streamHintSecond; }
+    static PreviewStreamSource& previewStream (QuillbeatAudioProcessor& p) { return p.player.getStream (); }
+    static void setOutputReady (QuillbeatAudioProcessor& p, bool ready) { p.player.setOutputReady (ready); }
+    static void setPreviewMuted (QuillbeatAudioProcessor& p, bool muted) { p.player.setPreviewMuted (muted); }
+    static int64_t standaloneCursor (QuillbeatAudioProcessor& p) { return p.player.getStandaloneCursor (); }
+    static bool standalonePlaying (QuillbeatAudioProcessor& p) { return p.player.isStandalonePlaying (); }
+    static int32_t pendingTransportRequest (QuillbeatAudioProcessor& p) { return p.player.pendingTransportRequest; }
+    static int64_t streamHintFirst (QuillbeatAudioProcessor& p) { return p.player.streamHintFirst; }
+    static int64_t streamHintSecond (QuillbeatAudioProcessor& p) { return p.player.streamHintSecond; }
     static bool recordPassActive (QuillbeatAudioProcessor& p) { return p.recordPassActive; }
     static juce::CriticalSection& captureLock (QuillbeatAudioProcessor& p) { return p.captureLock; }
     static int64_t timelineRevision (QuillbeatAudioProcessor& p) { return p.timelineRevision; }
@@ -42,7 +42,7 @@ struct ProcessorTestAccess
     static void applyDocumentState (QuillbeatAudioProcessor& p) { p.applyDocumentState (); }
     static bool& stateLoadInProgress (QuillbeatAudioProcessor& p) { return p.stateLoadInProgress; }
     static int& cueSlotId (QuillbeatAudioProcessor& p) { return p.cueSlotId; }
-    static bool outputReady (QuillbeatAudioProcessor& p) { return p.outputReady.load (); }
+    static bool outputReady (QuillbeatAudioProcessor& p) { return p.player.isOutputReady (); }
     static int jobCounter (QuillbeatAudioProcessor& p) { return p.generationJobCounter.load (); }
     static int lastFinishedJobId (QuillbeatAudioProcessor& p) { return p.lastFinishedJobId.load (); }
     static bool& autoOptimize (QuillbeatAudioProcessor& p) { return p.fineTuneAutoOptimize; }
@@ -80,16 +80,16 @@ struct ProcessorTestAccess
     }
     static bool hasClickTrack (QuillbeatAudioProcessor& p)
     {
-        auto lease = p.clickTrackSlot.tryRead ();
+        auto lease = p.player.clickTrackSlot.tryRead ();
         return lease.get () != nullptr;
     }
     // One click mix as the audio thread does it, with the playback snapshot it holds for the block.
     static void mixClickBlock (QuillbeatAudioProcessor& p, juce::AudioBuffer<float>& buffer, int64_t start)
     {
         auto lease = p.playbackSlot.tryRead ();
-        p.audioTimeline = lease.get ();
-        p.mixClickTrackIntoBlock (buffer, buffer.getNumSamples (), start);
-        p.audioTimeline = nullptr;
+        if (lease.get () != nullptr)
+            p.player.mixClickTrackIntoBlock (buffer, buffer.getNumSamples (), start,
+                                             {*lease.get (), p.engineSampleRate.load (), false});
     }
     static uint32_t auditionCounter (QuillbeatAudioProcessor& p) { return p.auditionCounter->load (); }
     // A rendered bar installed for the current timeline and rate, as a finished render would leave it.
@@ -100,17 +100,14 @@ struct ProcessorTestAccess
         buffer->sampleRate = p.engineSampleRate.load ();
         buffer->timelineRevision = p.timelineRevision.load ();
         const juce::ScopedLock al (p.auditionLock);
-        p.auditionBufferSlot.publish (std::move (buffer));
         p.auditionedBar = 1;
-        p.auditionPending = false;
-        p.auditionReadPosition = 0;
-        p.auditionLength = samples.getNumSamples ();
-        p.auditionPlaying = true;
+        p.player.finishAuditionRender ();
+        p.player.playAudition (std::move (buffer));
     }
-    static void setAuditionPending (QuillbeatAudioProcessor& p, bool pending) { p.auditionPending = pending; }
+    static void setAuditionPending (QuillbeatAudioProcessor& p, bool pending) { p.player.auditionPending = pending; }
     static void publishClickTrack (QuillbeatAudioProcessor& p, const ClickTrack& clicks, int64_t revision)
     {
-        p.clickTrackSlot.publish (
+        p.player.publishClickTrack (
             std::make_unique<PublishedClickTrack> (PublishedClickTrack{clicks, revision, clicks.sampleRate}));
     }
     // A finished render as the audition's completion receives it.
@@ -122,9 +119,9 @@ struct ProcessorTestAccess
 
     static void showStandalonePosition (QuillbeatAudioProcessor& p, int64_t position)
     {
-        p.standalonePlaying = true;
-        p.displayPosition = position;
-        p.displayPositionValid = true;
+        p.player.standalonePlaying = true;
+        p.player.displayPosition = position;
+        p.player.displayPositionValid = true;
     }
 };
 } // namespace quillbeat
