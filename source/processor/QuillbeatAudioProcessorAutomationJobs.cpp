@@ -57,15 +57,6 @@ bool QuillbeatAudioProcessor::cancelAutomationJob (int generation, ErrorInfo& er
     return true;
 }
 
-bool QuillbeatAudioProcessor::takeAutomationReport (int generation, juce::var& report)
-{
-    const juce::ScopedLock sl (stateLock);
-    if (generation != automationJobId || !automationJobResult.isObject ())
-        return false;
-    report = automationJobResult;
-    return true;
-}
-
 Automation::AutomationJobProgress QuillbeatAudioProcessor::getAutomationJobProgress ()
 {
     const juce::ScopedLock sl (stateLock);
