@@ -1,5 +1,7 @@
 #include "processor/CueSlotOwnerMark.h"
 
+#include "common/Utf8Text.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,7 +37,7 @@ bool readMark (const juce::File& slotFolder, juce::String& mark)
             break;
     }
     ::close (fd);
-    mark = juce::String::fromUTF8 (buffer, static_cast<int> (total)).trim ();
+    mark = textFromUtf8 (buffer, static_cast<size_t> (total)).trim ();
     return true;
 }
 
@@ -85,5 +87,4 @@ bool reserveSlotFolder (const juce::File& slotFolder, const juce::String& ownerI
         return false;
     return writeSlotOwnerMark (slotFolder, ownerId);
 }
-
 } // namespace quillbeat

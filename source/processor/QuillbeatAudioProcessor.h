@@ -309,16 +309,23 @@ private:
     // ---- The cue slot (CueSlots) ----
     int ensureCueSlot ();
     juce::File slotOutputWavPath ();
-    // A slot and owner mark read from a saved project. An empty mark (older projects) claims an unmarked
-    // folder of that slot; a slot marked by another project is left alone and the next render takes a new one.
+    // A slot and owner mark read from a saved project: its track is played, but never written or deleted,
+    // since a copy of the project (a host's "Save As") carries the same mark. The next render takes a slot
+    // of this instance's own. An empty mark (older projects) stands for an unmarked folder of that slot.
     void restoreCueSlot (int slot, const juce::String& savedOwnerId);
+    // The mark a saved state carries for the slot it names: the loaded project's while its slot is the one.
+    juce::String savedCueSlotOwnerId () const;
     bool isCueSlotOurs (int slot) const;
+    // Ours, or the slot the saved project was loaded with, as long as it still carries that project's mark.
+    bool isCueSlotPlayable (int slot) const;
     void deleteOwnCueOutputs (int slot, const juce::String& outputPath);
 
     int cueSlotId = 0; // stateLock
-    // stateLock: random, written into every slot folder this project reserves and saved with the project, so
-    // a restored slot can be told apart from another project's slot of the same number.
+    // stateLock: random for each instance, written into every slot folder it reserves and saved with the
+    // project, so a restored slot can be told apart from another project's slot of the same number.
     juce::String cueSlotOwnerId;
+    int loadedCueSlotId = 0;           // stateLock: the slot the saved project named: played, never written
+    juce::String loadedCueSlotOwnerId; // stateLock: the mark that project carried
 
     // ---- The audio callback (Playback) and its player (CuePlayer) ----
     void playSnapshotBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);

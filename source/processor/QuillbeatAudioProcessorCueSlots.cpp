@@ -1,5 +1,6 @@
-// The project's cue slot: the numbered folder its output lives in, reserved and marked as this project's, and
-// only ever written, deleted or played when the mark says it is ours.
+// The project's cue slot: the numbered folder its output lives in, reserved and marked as this instance's.
+// Only a slot marked as ours is ever written or deleted; the slot a saved project named is played, never
+// written, since a copy of that project carries the same mark.
 #include "processor/QuillbeatAudioProcessor.h"
 
 #include "processor/CueSlotOwnerMark.h"
@@ -7,10 +8,21 @@
 
 namespace quillbeat
 {
-
 bool QuillbeatAudioProcessor::isCueSlotOurs (int slot) const
 {
     return slot > 0 && isSlotOwnedBy (cueSlotFolder (slot), cueSlotOwnerId);
+}
+
+bool QuillbeatAudioProcessor::isCueSlotPlayable (int slot) const
+{
+    if (isCueSlotOurs (slot))
+        return true;
+    if (slot <= 0 || slot != loadedCueSlotId)
+        return false;
+    const auto folder = cueSlotFolder (slot);
+    if (loadedCueSlotOwnerId.isEmpty ())
+        return folder.isDirectory () && !hasSlotOwnerMark (folder);
+    return isSlotOwnedBy (folder, loadedCueSlotOwnerId);
 }
 
 int QuillbeatAudioProcessor::ensureCueSlot ()
@@ -43,10 +55,15 @@ void QuillbeatAudioProcessor::restoreCueSlot (int slot, const juce::String& save
 {
     const juce::ScopedLock sl (stateLock);
     cueSlotId = juce::jmax (0, slot);
-    if (savedOwnerId.isNotEmpty ())
-        cueSlotOwnerId = savedOwnerId;
-    else if (cueSlotId > 0 && !hasSlotOwnerMark (cueSlotFolder (cueSlotId)))
-        writeSlotOwnerMark (cueSlotFolder (cueSlotId), cueSlotOwnerId); // a project saved before the marks
+    // The mark becomes this instance's only when the slot was one it rendered into itself (a state it
+    // saved and takes back); any other stays the loaded project's.
+    loadedCueSlotId = isCueSlotOurs (cueSlotId) ? 0 : cueSlotId;
+    loadedCueSlotOwnerId = loadedCueSlotId > 0 ? savedOwnerId : juce::String ();
+}
+
+juce::String QuillbeatAudioProcessor::savedCueSlotOwnerId () const
+{
+    return cueSlotId > 0 && cueSlotId == loadedCueSlotId ? loadedCueSlotOwnerId : cueSlotOwnerId;
 }
 
 // Deletes only what this project wrote: its own slot folder's files, or an output inside its own slot.

@@ -171,12 +171,16 @@ TEST_F (SessionClearing, AForeignSlotIsNeitherPlayedNorDeletedNorOverwritten)
     EXPECT_EQ (foreign.loadFileAsString (), "another project's track");
 }
 
-TEST_F (SessionClearing, AnOlderProjectWithoutAMarkClaimsItsUnmarkedSlot)
+// An older project's slot has no mark: its track is played, but the folder is neither marked nor written.
+TEST_F (SessionClearing, AnOlderProjectWithoutAMarkPlaysItsUnmarkedSlotAndRendersIntoANewOne)
 {
     writeFile (cueSlotWavPath (4), "old track");
     Access::restoreCueSlot (p (), 4, {});
-    EXPECT_TRUE (isSlotOwnedBy (cueSlotFolder (4), Access::cueSlotOwnerId (p ())));
-    EXPECT_EQ (Access::ensureCueSlot (p ()), 4);
+    EXPECT_FALSE (hasSlotOwnerMark (cueSlotFolder (4)));
+    EXPECT_EQ (Access::cueSlotId (p ()), 4);
+    EXPECT_NE (Access::ensureCueSlot (p ()), 4);
+    EXPECT_FALSE (hasSlotOwnerMark (cueSlotFolder (4)));
+    EXPECT_EQ (cueSlotWavPath (4).loadFileAsString (), "old track");
 }
 
 TEST (CueSlotOwnerMark, AMarkIsNeverWrittenOverOrReadThroughALink)
