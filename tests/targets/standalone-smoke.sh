@@ -156,9 +156,11 @@ SETTINGS
         expect "layout at 945 x 1085" "the window's layout after a resize"
     fi
     expect "exit status 0" "unclean exit"
+    # A device that stops and starts again while the program runs (JACK on a loaded machine) releases the
+    # processor each time: one release is counted for each run of them.
     crumbs=$(cut -d' ' -f2 "$HOME/.config/Quillbeat/diagnostics/quillbeat-shutdown.log" |
         grep -Ev '^(finetune-dtor-|update-thread-|http-request-)' |
-        tr '\n' ' ' | sed 's/ $//')
+        tr '\n' ' ' | sed -E 's/(releaseResources-begin releaseResources-end )+/releaseResources-begin releaseResources-end /; s/ $//')
     [ "$crumbs" = "$(echo $expected_crumbs)" ] || {
         echo "FAILED: breadcrumbs after SIG$signal: $crumbs"
         show
