@@ -93,7 +93,6 @@ struct ProcessorTestAccess
     {
         return p.applyCueOverrideEdit (edit);
     }
-    static juce::String clearAllCueOverrides (Processor& p) { return p.clearAllCueOverrides (); }
     static void scheduleCuePlanAnalysis (Processor& p) { p.scheduleCuePlanAnalysis (); }
     static void ensureCuePlanAnalysis (Processor& p) { p.ensureCuePlanAnalysis (); }
     static std::vector<CueEvent> buildPlannedCues (Processor& p) { return p.buildPlannedCues (); }
