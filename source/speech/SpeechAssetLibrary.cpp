@@ -55,6 +55,18 @@ bool SpeechAssetLibrary::fail (const juce::String& message)
     return false;
 }
 
+std::unique_ptr<SpeechAssetLibrary> SpeechAssetLibrary::copyForAnotherThread () const
+{
+    auto copy = std::make_unique<SpeechAssetLibrary> ();
+    copy->contentIdentity = contentIdentity;
+    copy->loaded = loaded;
+    copy->sampleRate = sampleRate;
+    copy->subPackName = subPackName;
+    copy->reader = reader;
+    copy->entries = entries;
+    return copy;
+}
+
 bool SpeechAssetLibrary::loadVoicePack (int32_t voice)
 {
     return loadVoicePackFrom (voice, speechPackPath ());

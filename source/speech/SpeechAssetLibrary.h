@@ -46,6 +46,10 @@ public:
 
     void reset ();
     bool loadVoicePackFrom (int32_t voice, const juce::File& packFile);
+
+    // The same loaded voice for another thread: it shares the read-only pack and its content identity,
+    // and decodes into a cache of its own.
+    std::unique_ptr<SpeechAssetLibrary> copyForAnotherThread () const;
     bool loadVoicePack (int32_t voice);
 
     // The clip of one atom at targetRate, a copy the caller owns; nothing on failure (see getLastError).
