@@ -563,7 +563,7 @@ bool renderBars (CueTrackWriteState& state, const ProjectTimeline& timeline, con
 
 // Completes the temporary file, proves it whole and only then lets it take the target's place.
 bool completeTrack (CueTrackWriteState& state, ReplacementFile& replacement, const ProjectTimeline& timeline,
-                    juce::String& error, const std::function<bool ()>& shouldCancel)
+                    juce::String& error, const std::function<bool ()>& shouldCancel, CueTrackDigest* digest)
 {
     if (isCancelled (shouldCancel))
         return false;
@@ -572,13 +572,18 @@ bool completeTrack (CueTrackWriteState& state, ReplacementFile& replacement, con
     state.writer.reset ();
     if (isCancelled (shouldCancel))
         return false;
+    CueTrackDigest read;
     if (!verifyRenderedWav (replacement.getFile (), timeline.totalSamples, wavHeaderSampleRate (timeline.sampleRate),
-                            error, shouldCancel))
+                            error, shouldCancel, digest != nullptr ? &read : nullptr))
         return false;
-    if (replacement.commit ())
-        return true;
-    error = textCannotCreateOutputFile ();
-    return false;
+    if (!replacement.commit ())
+    {
+        error = textCannotCreateOutputFile ();
+        return false;
+    }
+    if (digest != nullptr)
+        *digest = read;
+    return true;
 }
 
 // The track is written beside the target and replaces it only when verified, so a failed render leaves
@@ -654,7 +659,7 @@ bool renderTrack (const juce::File& outputFile, const ProjectTimeline& timeline,
                                 : textGenerationIncomplete (static_cast<int> (unfitBars.size ()));
         return false;
     }
-    if (!completeTrack (state, replacement, timeline, error, shouldCancel))
+    if (!completeTrack (state, replacement, timeline, error, shouldCancel, options.digest))
         return false;
     report.sampleCount = timeline.totalSamples;
     report.verified = true;

@@ -3,6 +3,7 @@
 #include "speech/CueRenderContext.h"
 #include "speech/CueRenderLimits.h"
 #include "speech/CueRenderReport.h"
+#include "speech/CueWavWriter.h"
 #include "speech/SpeechAssetLibrary.h"
 #include "speech/TimeStretch.h"
 #include "timeline/BarCueOverrides.h"
@@ -45,6 +46,8 @@ struct CueTrackRenderOptions
     bool belowNormalPriority = false; // the workers give way to the host's and the desktop's threads
     // After each bar with cues is written, on the calling thread: that bar and the timeline's bar count.
     std::function<void (std::int32_t bar, std::int32_t totalBars)> onBarWritten;
+    // When given, the SHA-256 and size of the track as its read-back check read it; set once it is verified.
+    CueTrackDigest* digest = nullptr;
 };
 
 // The track is written beside outputFile and takes its place only once verified: on any failure, a
