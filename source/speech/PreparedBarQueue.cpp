@@ -11,19 +11,26 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
 
 namespace quillbeat
 {
 namespace
 {
 // Below the host's and the desktop's threads, above idle: the generation still moves on a busy machine.
-// JUCE leaves a low-priority thread at the default on Linux, where a thread's nice value is its own.
+// JUCE leaves a low-priority thread at the default on Linux, where a thread's nice value is its own: it is
+// raised from the creating thread's, never lowered.
 constexpr int kBelowNormalNice = 10;
+constexpr int kLowestNice = 19;
 
 void lowerThisThreadsPriority ()
 {
 #if JUCE_LINUX
-    ::setpriority (PRIO_PROCESS, static_cast<id_t> (::syscall (SYS_gettid)), kBelowNormalNice);
+    const auto thread = static_cast<id_t> (::syscall (SYS_gettid));
+    errno = 0;
+    const auto current = ::getpriority (PRIO_PROCESS, thread);
+    if (errno == 0)
+        ::setpriority (PRIO_PROCESS, thread, std::min (current + kBelowNormalNice, kLowestNice));
 #endif
 }
 } // namespace
@@ -70,16 +77,29 @@ PreparedBarQueue::PreparedBarQueue (std::size_t bars, int workerCount, bool belo
 
     slots.resize (wanted * kWindowPerWorker);
     const auto priority = belowNormalPriority ? juce::Thread::Priority::low : juce::Thread::Priority::normal;
-    for (std::size_t i = 0; i < wanted; ++i)
+    try
     {
-        auto worker = std::make_unique<Worker> (*this, belowNormalPriority);
-        if (!worker->startThread (priority))
-            break;
-        workers.push_back (std::move (worker));
+        for (std::size_t i = 0; i < wanted; ++i)
+        {
+            auto worker = std::make_unique<Worker> (*this, belowNormalPriority);
+            if (!worker->startThread (priority))
+                break;
+            workers.push_back (std::move (worker));
+        }
+    }
+    catch (...)
+    {
+        stopWorkers ();
+        throw;
     }
 }
 
 PreparedBarQueue::~PreparedBarQueue ()
+{
+    stopWorkers ();
+}
+
+void PreparedBarQueue::stopWorkers ()
 {
     {
         const std::lock_guard<std::mutex> guard (lock);

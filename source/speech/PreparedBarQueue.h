@@ -89,6 +89,7 @@ private:
     };
 
     void work ();
+    void stopWorkers ();
     PreparedBar prepareGuarded (std::size_t index, BarWorkspace& workspace, const std::function<bool ()>& cancel);
     bool isWithinWindow () const noexcept;
 

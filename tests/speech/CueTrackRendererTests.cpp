@@ -1,5 +1,6 @@
 #include "speech/CueTrackRenderer.h"
 
+#include "common/Sha256.h"
 #include "common/UiTexts.h"
 #include "support/ScratchFolders.h"
 #include "support/SongFixtures.h"
@@ -10,8 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 
 using namespace quillbeat;
@@ -543,6 +550,42 @@ TEST (CueTrackRenderer, BarsPreparedOnWorkersGiveTheSerialTrackByteForByte)
     }
 }
 
+TEST (CueTrackRenderer, WorkersAreBoundedAndGiveWayWhenAsked)
+{
+    const auto timeline = shortSong ();
+    const auto cues = planCues (timeline);
+    const auto thisThread = [] { return static_cast<id_t> (::syscall (SYS_gettid)); };
+    const auto caller = thisThread ();
+    const auto callerNice = ::getpriority (PRIO_PROCESS, caller);
+    for (const bool belowNormal : {false, true})
+    {
+        // The cancel predicate is polled on every thread that works for the render.
+        std::mutex guard;
+        std::map<id_t, int> niceOf;
+        const auto note = [&]
+        {
+            const auto id = thisThread ();
+            const auto nice = ::getpriority (PRIO_PROCESS, id);
+            const std::lock_guard<std::mutex> lock (guard);
+            niceOf[id] = nice;
+            return false;
+        };
+        Render r;
+        CueTrackRenderOptions options;
+        options.workers = 3;
+        options.belowNormalPriority = belowNormal;
+        r.ok = renderCueTrack (outputFile ("priority.wav"), timeline, cues, maleVoice (), r.error, note, -1, {},
+                               nullptr, &r.report, options);
+        ASSERT_TRUE (r.ok) << r.error;
+        niceOf.erase (caller);
+        EXPECT_GE (niceOf.size (), 1u) << "some bars were prepared on workers";
+        EXPECT_LE (niceOf.size (), 3u) << "no more workers than asked for";
+        const auto expected = belowNormal ? std::min (callerNice + 10, 19) : callerNice;
+        for (const auto& [id, nice] : niceOf)
+            EXPECT_EQ (nice, expected) << (belowNormal ? "below normal" : "normal") << ", thread " << id;
+    }
+}
+
 TEST (CueTrackRenderer, MixScaledIntoAddsAtNinetyPercentWithinTheBuffer)
 {
     juce::AudioBuffer<float> buffer (1, 10);
@@ -608,10 +651,22 @@ TEST (CueTrackRenderer, ASuccessfulRenderReplacesTheTrackAndLeavesOnlyIt)
     const auto file = folder.getChildFile ("track.wav");
     ASSERT_TRUE (file.replaceWithText ("an older take"));
     const auto timeline = shortSong ();
-    const auto r = render (file, timeline, planCues (timeline), maleVoice ());
+    Render r;
+    CueTrackDigest digest;
+    CueTrackRenderOptions options;
+    options.workers = 3;
+    options.digest = &digest;
+    r.ok = renderCueTrack (file, timeline, planCues (timeline), maleVoice (), r.error, {}, -1, {}, nullptr, nullptr,
+                           options);
     ASSERT_TRUE (r.ok) << r.error;
     EXPECT_EQ (file.getSize (), 104 + 2 * timeline.totalSamples);
     EXPECT_EQ (namesIn (folder), juce::StringArray ("track.wav"));
+
+    // The hash the read-back took is the one of the track in place.
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    EXPECT_EQ (digest.sha256, sha256Hex (bytes.getData (), bytes.getSize ()));
+    EXPECT_EQ (digest.bytes, file.getSize ());
 }
 
 TEST (CueTrackRenderer, AnOutputThatIsNotAFileIsRefusedAndLeftAlone)
