@@ -1,4 +1,5 @@
 // quillbeat-render: imports a Standard MIDI file, plans its cues and renders the verified cue track.
+#include "RenderProgress.h"
 #include "RenderToolOptions.h"
 #include "RenderToolPaths.h"
 
@@ -13,7 +14,10 @@
 
 #include <juce_events/juce_events.h>
 
+#include <unistd.h>
+
 #include <iostream>
+#include <memory>
 
 using namespace quillbeat;
 
@@ -30,6 +34,19 @@ std::vector<CueEvent> planCues (const ProjectTimeline& timeline, const RenderToo
     CueListSettings settings;
     settings.useCardinalBarReading = options.cardinal;
     return buildCueList (timeline, options.readingMode, settings, CuePreviewSwitches{}, options.language);
+}
+
+// A long render says how far it is, on standard error when that is a terminal; a pipe or a file gets none.
+std::unique_ptr<RenderProgress> progressOnATerminal (CueTrackRenderOptions& renderOptions)
+{
+    if (::isatty (STDERR_FILENO) != 1)
+        return nullptr;
+    auto progress =
+        std::make_unique<RenderProgress> ([] (const std::string& text) { std::cerr << text << std::flush; },
+                                          [] { return juce::Time::getMillisecondCounterHiRes () / 1000.0; });
+    renderOptions.onBarWritten = [p = progress.get ()] (std::int32_t bar, std::int32_t totalBars)
+    { p->barWritten (bar, totalBars); };
+    return progress;
 }
 
 int run (const RenderToolOptions& options)
@@ -53,8 +70,14 @@ int run (const RenderToolOptions& options)
     CueRenderReport report;
     juce::String error;
     const auto cues = planCues (timeline, options);
-    if (!renderCueTrack (options.outputFile, timeline, cues, library, error, {}, options.rateStep, {}, nullptr,
-                         &report))
+    CueTrackRenderOptions renderOptions;
+    renderOptions.workers = juce::SystemStats::getNumCpus ();
+    auto progress = progressOnATerminal (renderOptions);
+    const auto rendered = renderCueTrack (options.outputFile, timeline, cues, library, error, {}, options.rateStep, {},
+                                          nullptr, &report, renderOptions);
+    if (progress != nullptr)
+        progress->finish ();
+    if (!rendered)
         return fail (error.isNotEmpty () ? error : juce::String ("render cancelled"));
 
     std::cout << "cue track: " << options.outputFile.getFullPathName ().toStdString () << " (" << report.sampleCount
