@@ -2,7 +2,8 @@
 // bars prepared on every core as the render tool does and, for the 200- and 2,000-bar songs, on the
 // calling thread alone: real-time factor and peak memory. Each iteration also writes the finished track's
 // bytes to a new file, syncs it and reads it back, the least any render must do on this disk, timed in
-// the same run: `over_disk` is the render's time as a multiple of that.
+// the same run: `over_disk` is the render's time as a multiple of that. Last, how soon a cancelled render
+// stops.
 #include "speech/CueTrackRenderer.h"
 #include "support/BenchSongs.h"
 #include "timeline/CueList.h"
@@ -12,6 +13,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 using namespace quillbeat;
@@ -108,7 +113,49 @@ void renderOnOneThread (benchmark::State& state)
 {
     renderSong (state, false);
 }
+// How long a render takes to stop once its cancel predicate says so, a third of a second into a 2,000-bar
+// English render, on one thread (argument 0) and on every core (1): the worst and the median of the runs.
+void cancelMidway (benchmark::State& state)
+{
+    const auto timeline = bench::songOfBars ("bench-cancel-", 2000);
+    const auto cues = buildCueList (timeline, BarReadingMode::concise, CueListSettings{}, CuePreviewSwitches{},
+                                    AnnouncementLanguage::english);
+    SpeechAssetLibrary library;
+    if (!library.loadVoicePack (0))
+    {
+        state.SkipWithError (library.getLastError ().toRawUTF8 ());
+        return;
+    }
+    CueTrackRenderOptions options;
+    options.workers = state.range (0) == 1 ? juce::SystemStats::getNumCpus () : 0;
+    const auto file = benchFile ("bench-cancel.wav");
+    std::vector<double> stops;
+    for (auto _ : state)
+    {
+        std::atomic<bool> cancel{false};
+        std::thread render (
+            [&]
+            {
+                juce::String error;
+                renderCueTrack (
+                    file, timeline, cues, library, error, [&cancel] { return cancel.load (); }, -1, {}, nullptr,
+                    nullptr, options);
+            });
+        std::this_thread::sleep_for (std::chrono::milliseconds (333));
+        const auto start = std::chrono::steady_clock::now ();
+        cancel = true;
+        render.join ();
+        stops.push_back (
+            std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now () - start).count ());
+    }
+    std::sort (stops.begin (), stops.end ());
+    state.counters["stop_ms_median"] = stops[stops.size () / 2];
+    state.counters["stop_ms_worst"] = stops.back ();
+    state.counters["workers"] = options.workers;
+}
 } // namespace
+
+BENCHMARK (cancelMidway)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Iterations (20);
 
 // Arguments: bars, language (0 Chinese, 1 English).
 BENCHMARK (renderOnEveryCore)->ArgsProduct ({{200, 2000, 20000}, {0, 1}})->Unit (benchmark::kSecond)->Iterations (3);
