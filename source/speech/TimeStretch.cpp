@@ -19,6 +19,14 @@ constexpr float kWindowPowerFloor = 1.0e-8f;
 // Bins rounded up to whole vectors; the three beyond the last bin stay silent.
 constexpr int kRowBins = (kStretchBinCount + 3) / 4 * 4;
 constexpr int kOverlap = kStretchFrameSize / kHop;
+
+// fitToLength of a pass's own result, which is moved out untouched when it already has the length.
+juce::AudioBuffer<float> fittedResult (juce::AudioBuffer<float> buffer, int length)
+{
+    if (length > 0 && buffer.getNumSamples () == length)
+        return buffer;
+    return fitToLength (buffer, length);
+}
 } // namespace
 
 juce::AudioBuffer<float> fitToLength (const juce::AudioBuffer<float>& buffer, int length)
@@ -255,15 +263,15 @@ juce::AudioBuffer<float> TimeStretcher::stretch (const juce::AudioBuffer<float>&
         return fitToLength (source, target);
 
     if (ratio > kMaxPassRatio)
-        return fitToLength (stretch (stretch (source, kMaxPassRatio), ratio / kMaxPassRatio), target);
+        return fittedResult (stretch (stretch (source, kMaxPassRatio), ratio / kMaxPassRatio), target);
 
     if (ratio < kMinPassRatio)
-        return fitToLength (stretch (stretch (source, kMinPassRatio), ratio / kMinPassRatio), target);
+        return fittedResult (stretch (stretch (source, kMinPassRatio), ratio / kMinPassRatio), target);
 
     if (engine == nullptr)
         engine = std::make_unique<Engine> (transformKind);
 
-    return fitToLength (engine->runPass (source.getReadPointer (0), source.getNumSamples (), ratio), target);
+    return fittedResult (engine->runPass (source.getReadPointer (0), source.getNumSamples (), ratio), target);
 }
 
 } // namespace quillbeat
