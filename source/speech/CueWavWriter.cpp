@@ -11,14 +11,64 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <vector>
 
 namespace quillbeat
 {
 namespace
 {
 constexpr std::int64_t kMaxVerifiableSamples = 2'147'450'879;
-constexpr int kReadBlockBytes = 16'384 * 2;
+constexpr int kReadBlockBytes = 1 << 20; // the cancel predicate is polled before each
 constexpr std::int64_t kWavHeaderBytes = 44;
+
+constexpr size_t kWriteBufferBytes = 1 << 20;
+
+// Gathers the writer's blocks into writes of 1 MiB: a file system takes a large write in far less time
+// than the same bytes in 32 KiB pieces. A tail that cannot be written when the stream closes leaves the
+// file short, which the read-back check refuses.
+class GatheringOutputStream final : public juce::OutputStream
+{
+public:
+    explicit GatheringOutputStream (std::unique_ptr<juce::OutputStream> target) : out (std::move (target))
+    {
+        pending.reserve (kWriteBufferBytes);
+    }
+
+    ~GatheringOutputStream () override { writePending (); }
+
+    void flush () override
+    {
+        if (writePending ())
+            out->flush ();
+    }
+
+    bool setPosition (juce::int64 newPosition) override { return writePending () && out->setPosition (newPosition); }
+
+    juce::int64 getPosition () override { return out->getPosition () + static_cast<juce::int64> (pending.size ()); }
+
+    bool write (const void* data, size_t bytes) override
+    {
+        if (pending.size () + bytes > kWriteBufferBytes && !writePending ())
+            return false;
+        if (bytes >= kWriteBufferBytes)
+            return out->write (data, bytes);
+        const auto* p = static_cast<const char*> (data);
+        pending.insert (pending.end (), p, p + bytes);
+        return true;
+    }
+
+private:
+    bool writePending ()
+    {
+        const auto ok = pending.empty () || out->write (pending.data (), pending.size ());
+        pending.clear ();
+        return ok;
+    }
+
+    std::unique_ptr<juce::OutputStream> out;
+    std::vector<char> pending;
+};
 
 std::uint32_t readLittleEndian32 (const char* bytes)
 {
@@ -195,12 +245,13 @@ bool openCueTrackWriter (CueTrackWriteState& state, std::unique_ptr<juce::Output
 {
     if (stream == nullptr)
         return false;
+    auto gathering = std::make_unique<GatheringOutputStream> (std::move (stream));
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get (), wavHeaderSampleRate (sampleRate), 1, 16, {}, 0));
+        wav.createWriterFor (gathering.get (), wavHeaderSampleRate (sampleRate), 1, 16, {}, 0));
     if (writer == nullptr)
         return false;
-    stream.release (); // the writer owns it now
+    gathering.release (); // the writer owns it now
     state.writer = std::move (writer);
     state.totalSamples = totalSamples;
     state.writtenSamples = 0;
