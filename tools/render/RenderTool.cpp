@@ -16,6 +16,8 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <csignal>
 #include <iostream>
 #include <memory>
 
@@ -23,6 +25,34 @@ using namespace quillbeat;
 
 namespace
 {
+// The signal that asked the tool to stop, or 0: the render polls it, so that its temporary file is removed
+// on the way out (a closed terminal, Ctrl-C, a plain kill). Atomic, as the render's workers poll it too.
+std::atomic<int> stopSignal{0};
+static_assert (std::atomic<int>::is_always_lock_free, "a signal handler may only store a lock-free atomic");
+
+extern "C" void askToStop (int signal)
+{
+    stopSignal = signal;
+}
+
+void stopOnSignals ()
+{
+    struct sigaction action
+    {
+    };
+    action.sa_handler = askToStop;
+    sigemptyset (&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction (signal, &action, nullptr);
+}
+
+// Ends the process by the signal that stopped it, as if it had not been caught.
+void endBySignal (int signal)
+{
+    std::signal (signal, SIG_DFL);
+    std::raise (signal);
+}
+
 int fail (const juce::String& message)
 {
     std::cerr << message.toStdString () << std::endl;
@@ -52,6 +82,8 @@ std::unique_ptr<RenderProgress> progressOnATerminal (CueTrackRenderOptions& rend
 int run (const RenderToolOptions& options)
 {
     const auto packFile = options.packFile == juce::File () ? speechPackPath () : options.packFile;
+    if (const auto problem = checkRenderToolInputs (options); problem.isNotEmpty ())
+        return fail (problem);
     if (const auto problem = checkRenderToolOutputs (options, packFile); problem.isNotEmpty ())
         return fail (problem);
 
@@ -70,15 +102,16 @@ int run (const RenderToolOptions& options)
     CueRenderReport report;
     juce::String error;
     const auto cues = planCues (timeline, options);
+    const auto stopAsked = [] { return stopSignal.load () != 0; };
     CueTrackRenderOptions renderOptions;
     renderOptions.workers = juce::SystemStats::getNumCpus ();
     auto progress = progressOnATerminal (renderOptions);
-    const auto rendered = renderCueTrack (options.outputFile, timeline, cues, library, error, {}, options.rateStep, {},
-                                          nullptr, &report, renderOptions);
+    const auto rendered = renderCueTrack (options.outputFile, timeline, cues, library, error, stopAsked,
+                                          options.rateStep, {}, nullptr, &report, renderOptions);
     if (progress != nullptr)
         progress->finish ();
     if (!rendered)
-        return fail (error.isNotEmpty () ? error : juce::String ("render cancelled"));
+        return fail (error.isNotEmpty () ? error : juce::String ("render stopped by a signal"));
 
     std::cout << "cue track: " << options.outputFile.getFullPathName ().toStdString () << " (" << report.sampleCount
               << " samples, " << report.emittedCues << " of " << report.expectedCues << " cues spoken)" << std::endl;
@@ -107,5 +140,15 @@ int main (int argc, char** argv)
         std::cerr << error.toStdString () << "\n" << kRenderToolUsage;
         return 2;
     }
-    return run (*options);
+    if (options->helpWanted)
+    {
+        std::cout << kRenderToolUsage;
+        return 0;
+    }
+    stopOnSignals ();
+    const int exitCode = run (*options);
+    // A signal after the track and its report were written stopped nothing.
+    if (const auto signal = stopSignal.load (); exitCode != 0 && signal != 0)
+        endBySignal (signal);
+    return exitCode;
 }
