@@ -245,7 +245,9 @@ bool placeSolvedInterval (juce::AudioBuffer<float>& barBuffer, const ProjectTime
         return false;
 
     const auto clipLength = static_cast<double> (prepared.clip.getNumSamples ());
-    auto stretched = stretcher.stretch (prepared.clip, clipLength / static_cast<double> (length));
+    auto stretched = stretcher.stretch (prepared.clip, clipLength / static_cast<double> (length), options.shouldCancel);
+    if (stretched.getNumSamples () == 0)
+        return false; // cancelled while stretching
     if (stretched.getNumSamples () != length)
         stretched = fitToLength (stretched, static_cast<int> (length));
     restoreStretchedLevel (stretched, activeRms (prepared.clip, timeline.sampleRate), timeline.sampleRate);

@@ -8,18 +8,25 @@
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#elif JUCE_MAC || JUCE_IOS
+#include <pthread.h>
+#elif JUCE_WINDOWS
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
 #endif
 
 #include <algorithm>
 #include <cerrno>
+#include <system_error>
 
 namespace quillbeat
 {
 namespace
 {
 // Below the host's and the desktop's threads, above idle: the generation still moves on a busy machine.
-// JUCE leaves a low-priority thread at the default on Linux, where a thread's nice value is its own: it is
-// raised from the creating thread's, never lowered.
+// On Linux a thread's nice value is its own: it is raised from the creating thread's, never lowered.
 constexpr int kBelowNormalNice = 10;
 constexpr int kLowestNice = 19;
 
@@ -31,6 +38,10 @@ void lowerThisThreadsPriority ()
     const auto current = ::getpriority (PRIO_PROCESS, thread);
     if (errno == 0)
         ::setpriority (PRIO_PROCESS, thread, std::min (current + kBelowNormalNice, kLowestNice));
+#elif JUCE_MAC || JUCE_IOS
+    pthread_set_qos_class_self_np (QOS_CLASS_UTILITY, 0);
+#elif JUCE_WINDOWS
+    SetThreadPriority (GetCurrentThread (), THREAD_PRIORITY_BELOW_NORMAL);
 #endif
 }
 } // namespace
@@ -41,28 +52,6 @@ BarWorkspace::BarWorkspace (std::unique_ptr<SpeechAssetLibrary> own, double samp
     : ownLibrary (std::move (own)), context (ownLibrary.get (), sampleRate)
 {
 }
-
-class PreparedBarQueue::Worker final : public juce::Thread
-{
-public:
-    Worker (PreparedBarQueue& queueToServe, bool belowNormal)
-        : juce::Thread ("QuillbeatCuePreparation"), queue (queueToServe), belowNormalPriority (belowNormal)
-    {
-    }
-
-    ~Worker () override { stopThread (-1); }
-
-    void run () override
-    {
-        if (belowNormalPriority)
-            lowerThisThreadsPriority ();
-        queue.work ();
-    }
-
-private:
-    PreparedBarQueue& queue;
-    const bool belowNormalPriority;
-};
 
 PreparedBarQueue::PreparedBarQueue (std::size_t bars, int workerCount, bool belowNormalPriority,
                                     SpeechAssetLibrary& libraryToUse, double rate, Prepare prepareBar,
@@ -76,16 +65,24 @@ PreparedBarQueue::PreparedBarQueue (std::size_t bars, int workerCount, bool belo
         return; // one worker beside a waiting writer gains nothing
 
     slots.resize (wanted * kWindowPerWorker);
-    const auto priority = belowNormalPriority ? juce::Thread::Priority::low : juce::Thread::Priority::normal;
+    // std::thread, whose join wakes with the thread's end; juce::Thread waits in 2 ms naps, which 15 of
+    // them in turn made a cancel three times slower.
+    workers.reserve (wanted);
     try
     {
         for (std::size_t i = 0; i < wanted; ++i)
-        {
-            auto worker = std::make_unique<Worker> (*this, belowNormalPriority);
-            if (!worker->startThread (priority))
-                break;
-            workers.push_back (std::move (worker));
-        }
+            workers.emplace_back (
+                [this, belowNormalPriority]
+                {
+                    juce::Thread::setCurrentThreadName ("QuillbeatCuePreparation");
+                    if (belowNormalPriority)
+                        lowerThisThreadsPriority ();
+                    work ();
+                });
+    }
+    catch (const std::system_error&)
+    {
+        // The machine would start no more threads: the workers already running carry the render.
     }
     catch (...)
     {
@@ -107,7 +104,9 @@ void PreparedBarQueue::stopWorkers ()
     }
     stopRequested = true;
     claimable.notify_all ();
-    workers.clear (); // joins them
+    for (auto& worker : workers)
+        worker.join ();
+    workers.clear ();
 }
 
 bool PreparedBarQueue::isWithinWindow () const noexcept

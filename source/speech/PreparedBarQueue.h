@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 // The bars of a track prepared (assembled, laid out, stretched) on worker threads, a bounded window ahead
@@ -81,7 +82,6 @@ public:
     static constexpr int kWindowPerWorker = 4;
 
 private:
-    class Worker;
     struct Slot
     {
         bool ready = false;
@@ -109,6 +109,6 @@ private:
     std::atomic<bool> stopRequested{false}; // polled by the workers' cancel checks without the lock
 
     std::unique_ptr<BarWorkspace> ownWorkspace; // without workers
-    std::vector<std::unique_ptr<Worker>> workers;
+    std::vector<std::thread> workers;
 };
 } // namespace quillbeat

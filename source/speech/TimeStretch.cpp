@@ -66,14 +66,13 @@ public:
         }
     }
 
-    juce::AudioBuffer<float> runPass (const float* source, int n, double ratio)
+    juce::AudioBuffer<float> runPass (const float* source, int n, double ratio, const std::function<bool ()>& stop)
     {
         const auto outputLength = stretchedLength (n, ratio);
         const auto frameCount = n / kHop + 1;
-
-        analyse (source, n, frameCount);
         const auto positionCount = countOutputPositions (frameCount, ratio);
-        synthesise (frameCount, positionCount, ratio);
+        if (!analyse (source, n, frameCount, stop) || !synthesise (frameCount, positionCount, ratio, stop))
+            return {};
 
         juce::AudioBuffer<float> result (1, outputLength);
         normaliseInto (result.getWritePointer (0), outputLength, positionCount);
@@ -84,7 +83,15 @@ private:
     // Magnitudes of every frame, the unit phasor of frame 0, and for every frame f the rotation from its
     // phases to those of frame f + 1: q[f + 1] conj (q[f]), or conj (q[f]) for the last frame, whose
     // successor lies outside and counts as phase 0.
-    void analyse (const float* source, int n, int frameCount)
+    // A stop is polled once every this many frames.
+    static constexpr int kFramesBetweenPolls = 32;
+
+    static bool stopped (const std::function<bool ()>& stop, int frame)
+    {
+        return frame % kFramesBetweenPolls == kFramesBetweenPolls - 1 && stop && stop ();
+    }
+
+    bool analyse (const float* source, int n, int frameCount, const std::function<bool ()>& stop)
     {
         padded.assign ((size_t)n + 2 * kPadding, 0.0f);
         std::copy (source, source + n, padded.begin () + kPadding);
@@ -97,6 +104,8 @@ private:
         const auto zero = broadcast (0.0f), one = broadcast (1.0f);
         for (int f = 0; f < frameCount; ++f)
         {
+            if (stopped (stop, f))
+                return false;
             const auto* x = padded.data () + (size_t)f * kHop;
             for (int i = 0; i < kStretchFrameSize; i += 4)
                 store (frame.data () + i, load (x + i) * load (window.data () + i));
@@ -131,6 +140,7 @@ private:
                 store (advanceIm.data () + row + k, zero - qIm);
             }
         }
+        return true;
     }
 
     static int countOutputPositions (int frameCount, double ratio)
@@ -145,7 +155,7 @@ private:
     // a[k] + wrap (p1 - p0 - a[k]) that is p1 - p0 modulo 2 pi, so it is applied as the rotation
     // q1 * conj (q0) of the frames' unit phasors: no trigonometry, and no precision lost as the
     // accumulated phase grows. One Newton step keeps the accumulator on the unit circle.
-    void synthesise (int frameCount, int positionCount, double ratio)
+    bool synthesise (int frameCount, int positionCount, double ratio, const std::function<bool ()>& stop)
     {
         const auto outputSize = ((size_t)positionCount + 3) * kHop;
         output.assign (outputSize, 0.0f);
@@ -156,6 +166,8 @@ private:
         double t = 0.0;
         for (int j = 0; j < positionCount; ++j, t += ratio)
         {
+            if (stopped (stop, j))
+                return false;
             const auto i0 = (int)std::floor (t);
             const auto frac = static_cast<float> (t - i0);
             const auto* m0 = magnitudes.data () + (size_t)i0 * kRowBins;
@@ -185,6 +197,7 @@ private:
             for (int i = 0; i < kStretchFrameSize; i += 4)
                 store (y + i, load (y + i) + load (window.data () + i) * load (frame.data () + i));
         }
+        return true;
     }
 
     // The pass's samples divided by the window power that overlaps at each, which is the sum of the
@@ -254,6 +267,20 @@ void TimeStretcher::release ()
 
 juce::AudioBuffer<float> TimeStretcher::stretch (const juce::AudioBuffer<float>& source, double ratio)
 {
+    return stretch (source, ratio, {});
+}
+
+juce::AudioBuffer<float> TimeStretcher::stretch (const juce::AudioBuffer<float>& source, double ratio,
+                                                 const std::function<bool ()>& shouldStop)
+{
+    stopped = false;
+    auto result = passes (source, ratio, shouldStop);
+    return stopped ? juce::AudioBuffer<float> () : result;
+}
+
+juce::AudioBuffer<float> TimeStretcher::passes (const juce::AudioBuffer<float>& source, double ratio,
+                                                const std::function<bool ()>& shouldStop)
+{
     if (source.getNumSamples () <= 0 || source.getNumChannels () <= 0)
         return source;
 
@@ -262,16 +289,25 @@ juce::AudioBuffer<float> TimeStretcher::stretch (const juce::AudioBuffer<float>&
     if (!std::isfinite (ratio) || ratio <= 0.0 || std::abs (ratio - 1.0) <= kBypassTolerance)
         return fitToLength (source, target);
 
-    if (ratio > kMaxPassRatio)
-        return fittedResult (stretch (stretch (source, kMaxPassRatio), ratio / kMaxPassRatio), target);
-
-    if (ratio < kMinPassRatio)
-        return fittedResult (stretch (stretch (source, kMinPassRatio), ratio / kMinPassRatio), target);
+    if (ratio > kMaxPassRatio || ratio < kMinPassRatio)
+    {
+        const auto first = ratio > kMaxPassRatio ? kMaxPassRatio : kMinPassRatio;
+        auto partway = passes (source, first, shouldStop);
+        if (stopped)
+            return {};
+        return fittedResult (passes (partway, ratio / first, shouldStop), target);
+    }
 
     if (engine == nullptr)
         engine = std::make_unique<Engine> (transformKind);
 
-    return fittedResult (engine->runPass (source.getReadPointer (0), source.getNumSamples (), ratio), target);
+    auto result = engine->runPass (source.getReadPointer (0), source.getNumSamples (), ratio, shouldStop);
+    if (result.getNumSamples () == 0 && target > 0)
+    {
+        stopped = true;
+        return {};
+    }
+    return fittedResult (std::move (result), target);
 }
 
 } // namespace quillbeat

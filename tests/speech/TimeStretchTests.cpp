@@ -440,6 +440,38 @@ TEST (TimeStretchTests, ShortAndEmptySources)
     EXPECT_EQ (single.getNumSamples (), 1);
 }
 
+TEST (TimeStretchTests, AStopMidwayGivesNoSamplesAndLeavesTheStretcherWhole)
+{
+    // Two seconds at 2.0: two passes of about 190 and 100 frames, polled every few dozen frames.
+    const auto source = broadband (96000);
+    const auto whole = TimeStretcher ().stretch (source, 2.0);
+    struct Case
+    {
+        const char* name;
+        int stopAtPoll; // 0: never
+        bool stopped;
+    };
+    const Case cases[] = {
+        {"at the first poll", 1, true},
+        {"in the second pass", 10, true},
+        {"never", 0, false},
+    };
+    for (const auto& c : cases)
+    {
+        TimeStretcher stretcher;
+        int polls = 0;
+        const auto out = stretcher.stretch (
+            source, 2.0, [&] { return ++polls == c.stopAtPoll || (c.stopAtPoll > 0 && polls > c.stopAtPoll); });
+        EXPECT_EQ (out.getNumSamples () == 0, c.stopped) << c.name;
+        EXPECT_GT (polls, 0) << c.name;
+        if (c.stopped)
+            EXPECT_EQ (polls, c.stopAtPoll) << c.name << ": nothing is polled after the stop";
+        else
+            EXPECT_EQ (maxDifference (out, whole), 0.0f) << c.name;
+        EXPECT_EQ (maxDifference (stretcher.stretch (source, 2.0), whole), 0.0f) << c.name << ": the next stretch";
+    }
+}
+
 TEST (TimeStretchTests, ReleaseFreesTheEngineAndTheNextStretchRebuildsIt)
 {
     const auto source = broadband (8000);
