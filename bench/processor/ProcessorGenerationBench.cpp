@@ -1,6 +1,7 @@
 // Generation of whole songs through the processor (start, generation thread, publication, load to Ready)
 // beside the bare renderer on the same songs and the same pool, alternately in one run: wall times, the
 // processor's as a multiple of the bare render's, real-time factor, peak memory.
+#include "processor/ProcessorTestAccess.h"
 #include "processor/QuillbeatAudioProcessor.h"
 #include "speech/CueTrackRenderer.h"
 #include "support/BenchSongs.h"
@@ -18,6 +19,7 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
 
 using namespace quillbeat;
+using Access = ProcessorTestAccess;
 
 namespace
 {
@@ -88,12 +90,12 @@ bool renderBare (const ProjectTimeline& timeline, const juce::File& file, juce::
 // Start to Ready through the processor; false with the status text when it ends in an error.
 bool generateOnce (QuillbeatAudioProcessor& processor, const RecordedTimeline& timeline, juce::String& error)
 {
-    processor.adoptTimeline (timeline); // a new timeline each time: nothing is reused
+    Access::adoptTimeline (processor, timeline); // a new timeline each time: nothing is reused
     processor.startSpeechGeneration ();
     ProcessorStatusSnapshot status;
     for (;;)
     {
-        processor.getStatusSnapshot (status);
+        status = processor.takeEditorSnapshot ().status;
         if (status.sessionState == SessionState::Ready || status.sessionState == SessionState::Error)
             break;
         if (!juce::dispatchNextMessageOnSystemQueue (true))
@@ -113,7 +115,7 @@ void generateBesideTheBareRender (benchmark::State& state)
     QuillbeatAudioProcessor processor;
     processor.prepareToPlay (kRate, 512);
     // The bare render speaks Chinese without previews; so does the processor here, whatever the UI language.
-    processor.setAnnouncementLanguage (0);
+    processor.setAnnouncementLanguageByUser (0);
     processor.setAnnouncePreviews (false, false);
     double bareSeconds = 0.0, processorSeconds = 0.0;
     for (auto _ : state)
