@@ -33,7 +33,7 @@ struct SpeechAssetEntry
 };
 
 // The speech of one voice, loaded from the speech pack for one operation: answers atom ids with mono clips
-// at any rate, decoding each clip once. Never shared between threads.
+// at any rate, decoding each clip once. One thread uses it; another thread takes a copy of its own.
 class SpeechAssetLibrary
 {
 public:

@@ -20,6 +20,7 @@
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 using namespace quillbeat;
 using namespace quillbeat::testing;
@@ -62,11 +63,12 @@ struct Render
 
 Render render (const juce::File& file, const ProjectTimeline& timeline, const std::vector<CueEvent>& cues,
                SpeechAssetLibrary& library, const std::function<bool ()>& shouldCancel = {}, int workers = 0,
-               int rateStep = -1, const std::vector<BarCueOverride>& overrides = {})
+               int rateStep = -1, const std::vector<BarCueOverride>& overrides = {}, CueTrackDigest* digest = nullptr)
 {
     Render r;
     CueTrackRenderOptions options;
     options.workers = workers;
+    options.digest = digest;
     r.ok = renderCueTrack (file, timeline, cues, library, r.error, shouldCancel, rateStep, overrides, &r.unfitBars,
                            &r.report, options);
     return r;
@@ -520,19 +522,25 @@ TEST (CueTrackRenderer, BarsPreparedOnWorkersGiveTheSerialTrackByteForByte)
     for (const auto& c : cases)
     {
         const auto serialFile = folder.getChildFile ("serial.wav");
-        const auto serial = render (serialFile, c.timeline, c.cues, c.library, {}, 0, c.rateStep, c.overrides);
+        CueTrackDigest serialDigest;
+        const auto serial =
+            render (serialFile, c.timeline, c.cues, c.library, {}, 0, c.rateStep, c.overrides, &serialDigest);
         ASSERT_EQ (serial.ok, c.renders) << c.name << ": " << serial.error;
         juce::MemoryBlock serialBytes;
         if (c.renders)
         {
             ASSERT_TRUE (serialFile.loadFileAsData (serialBytes)) << c.name;
             EXPECT_GT (serial.report.emittedCues, 0u) << c.name;
+            EXPECT_EQ (serialDigest.sha256, sha256Hex (serialBytes.getData (), serialBytes.getSize ())) << c.name;
         }
         for (const int workers : {2, 5})
         {
             const auto parallelFile = folder.getChildFile ("parallel.wav");
-            const auto parallel =
-                render (parallelFile, c.timeline, c.cues, c.library, {}, workers, c.rateStep, c.overrides);
+            CueTrackDigest parallelDigest;
+            const auto parallel = render (parallelFile, c.timeline, c.cues, c.library, {}, workers, c.rateStep,
+                                          c.overrides, &parallelDigest);
+            EXPECT_EQ (parallelDigest.sha256, serialDigest.sha256) << c.name << ", " << workers << " workers";
+            EXPECT_EQ (parallelDigest.bytes, serialDigest.bytes) << c.name << ", " << workers << " workers";
             EXPECT_EQ (parallel.ok, serial.ok) << c.name << ", " << workers << " workers";
             EXPECT_EQ (parallel.error, serial.error) << c.name << ", " << workers << " workers";
             EXPECT_EQ (parallel.unfitBars, serial.unfitBars) << c.name << ", " << workers << " workers";
@@ -612,30 +620,43 @@ TEST (CueTrackRenderer, AFailedRenderKeepsTheLastGoodTrackAndLeavesNothingBehind
     ASSERT_TRUE (file.loadFileAsData (good));
 
     const auto tinyBars = makeSong ("tiny-bars-again", {{1, 1, 64, 960.0}}, 6, kRate);
+    const auto caller = std::this_thread::get_id ();
     std::atomic<int> polls{0};
+    const auto cancelMidway = [&] { return ++polls > 40; };
+    const auto throwMidway = [&]
+    {
+        if (++polls > 40)
+            throw std::runtime_error ("cancel check broke");
+        return false;
+    };
+    // Thrown on a worker only, while the writer and the other workers go on: the pass stops all the same.
+    const auto throwOnAWorker = [&]
+    {
+        if (std::this_thread::get_id () != caller && ++polls > 3)
+            throw std::runtime_error ("a worker broke");
+        return false;
+    };
     struct Case
     {
         const char* name;
+        int workers;
         ProjectTimeline timeline;
         std::function<bool ()> shouldCancel;
         juce::String error;
     };
     const Case cases[] = {
-        {"nothing fits", tinyBars, {}, textGenerationIncomplete (6)},
-        {"cancelled midway", timeline, [&] { return ++polls > 40; }, {}},
-        {"an exception midway", timeline,
-         [&]
-         {
-             if (++polls > 40)
-                 throw std::runtime_error ("cancel check broke");
-             return false;
-         },
-         "Render failed: cancel check broke"},
+        {"nothing fits", 0, tinyBars, {}, textGenerationIncomplete (6)},
+        {"nothing fits, on workers", 4, tinyBars, {}, textGenerationIncomplete (6)},
+        {"cancelled midway", 0, timeline, cancelMidway, {}},
+        {"cancelled midway, on workers", 4, timeline, cancelMidway, {}},
+        {"an exception midway", 0, timeline, throwMidway, "Render failed: cancel check broke"},
+        {"an exception midway, on workers", 4, timeline, throwMidway, "Render failed: cancel check broke"},
+        {"an exception on one worker", 4, timeline, throwOnAWorker, "Render failed: a worker broke"},
     };
     for (const auto& c : cases)
     {
         polls = 0;
-        const auto r = render (file, c.timeline, planCues (c.timeline), maleVoice (), c.shouldCancel);
+        const auto r = render (file, c.timeline, planCues (c.timeline), maleVoice (), c.shouldCancel, c.workers);
         EXPECT_FALSE (r.ok) << c.name;
         EXPECT_EQ (r.error, c.error) << c.name;
         juce::MemoryBlock now;
