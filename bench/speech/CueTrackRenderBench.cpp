@@ -1,7 +1,7 @@
 // Whole-song renders at 48 kHz with tempo and meter changes every 16 bars, English and Chinese, with the
 // bars prepared on every core as the render tool does and, for the 200- and 2,000-bar songs, on the
-// calling thread alone: real-time factor and peak memory. Each iteration also writes the finished track's
-// bytes to a new file, syncs it and reads it back, the least any render must do on this disk, timed in
+// calling thread alone: real-time factor and peak memory. Each iteration also writes as many bytes as the
+// finished track to a new file, syncs it and reads it back, the least any render must do on this disk, timed in
 // the same run: `over_disk` is the render's time as a multiple of that. Last, how soon a cancelled render
 // stops.
 #include "speech/CueTrackRenderer.h"
@@ -32,18 +32,24 @@ juce::File benchFile (const char* name)
     return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
 }
 
-// Writes the bytes to a new file in 1 MiB blocks, syncs it and reads it back; false when a step fails.
-bool writeSyncAndReadBack (const juce::MemoryBlock& bytes, const juce::File& file)
+// Writes as many bytes as the track holds to a new file in 1 MiB blocks (the track's first MiB over and
+// over: the disk does the same work, and the reference holds no whole track in memory), syncs it and
+// reads it back; false when a step fails.
+bool writeSyncAndReadBack (const juce::File& track, const juce::File& file)
 {
+    const auto size = static_cast<size_t> (std::max<juce::int64> (0, track.getSize ()));
+    std::vector<char> block (kDiskBlockBytes);
+    if (juce::FileInputStream source (track); !source.openedOk () || source.read (block.data (), kDiskBlockBytes) < 0)
+        return false;
+
     const auto path = file.getFullPathName ().toRawUTF8 ();
     const auto out = ::open (path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (out < 0)
         return false;
-    const auto* data = static_cast<const char*> (bytes.getData ());
     bool ok = true;
-    for (size_t done = 0; ok && done < bytes.getSize ();)
+    for (size_t done = 0; ok && done < size;)
     {
-        const auto n = ::write (out, data + done, std::min<size_t> (kDiskBlockBytes, bytes.getSize () - done));
+        const auto n = ::write (out, block.data (), std::min<size_t> (kDiskBlockBytes, size - done));
         ok = n > 0;
         done += ok ? static_cast<size_t> (n) : 0;
     }
@@ -51,14 +57,13 @@ bool writeSyncAndReadBack (const juce::MemoryBlock& bytes, const juce::File& fil
     ::close (out);
 
     const auto in = ::open (path, O_RDONLY | O_CLOEXEC);
-    std::vector<char> block (kDiskBlockBytes);
     size_t read = 0;
     for (ssize_t n = 0; in >= 0 && (n = ::read (in, block.data (), block.size ())) > 0;)
         read += static_cast<size_t> (n);
     if (in >= 0)
         ::close (in);
     benchmark::DoNotOptimize (block.data ());
-    return ok && read == bytes.getSize ();
+    return ok && read == size;
 }
 
 void renderSong (benchmark::State& state, bool everyCore)
@@ -87,10 +92,8 @@ void renderSong (benchmark::State& state, bool everyCore)
             state.SkipWithError (error.toRawUTF8 ());
         renderSeconds += (juce::Time::getMillisecondCounterHiRes () - start) / 1000.0;
 
-        juce::MemoryBlock bytes;
-        file.loadFileAsData (bytes);
         start = juce::Time::getMillisecondCounterHiRes ();
-        if (!writeSyncAndReadBack (bytes, copy))
+        if (!writeSyncAndReadBack (file, copy))
             state.SkipWithError ("cannot write the disk reference");
         diskSeconds += (juce::Time::getMillisecondCounterHiRes () - start) / 1000.0;
         copy.deleteFile ();
