@@ -189,13 +189,22 @@ TEST (Transport, ASeekDuringPlaybackIsNeverLost)
     ASSERT_TRUE (play.opened);
     play.processor->togglePlayback ();
 
+    // The audio thread runs at most a few blocks past the last seek's check, so it is still in flight when the
+    // next seek comes but never plays to the end while this thread waits for a turn on a loaded machine.
+    constexpr juce::int64 kBlocksInFlight = 4;
     std::atomic<bool> stop{false};
     std::atomic<juce::int64> blocks{0};
+    std::atomic<juce::int64> allowedBlocks{kBlocksInFlight};
     std::thread audio (
         [&]
         {
             while (!stop.load ())
             {
+                if (blocks.load () >= allowedBlocks.load ())
+                {
+                    std::this_thread::yield ();
+                    continue;
+                }
                 play.block.run (*play.processor);
                 blocks.fetch_add (1);
             }
@@ -218,12 +227,12 @@ TEST (Transport, ASeekDuringPlaybackIsNeverLost)
         play.processor->seekOutputToFraction (fraction);
         // Two whole blocks later the seek has been taken and played from.
         const auto seen = blocks.load ();
+        allowedBlocks.store (seen + kBlocksInFlight);
         while (blocks.load () < seen + 2)
             std::this_thread::yield ();
         const auto cursor = Access::player (*play.processor).getStandaloneCursor ();
         if (!Access::player (*play.processor).isStandalonePlaying ())
         {
-            // This thread slept long enough for the transport to play to the end: start it again.
             play.processor->togglePlayback ();
             ++restarted;
             continue;
@@ -234,6 +243,6 @@ TEST (Transport, ASeekDuringPlaybackIsNeverLost)
     stop = true;
     audio.join ();
     EXPECT_EQ (lost, 0) << "of " << kSeeks << " seeks";
-    EXPECT_LT (restarted, kSeeks / 2) << "most seeks were checked while the transport played";
+    EXPECT_EQ (restarted, 0) << "a seek's check found the transport stopped";
     EXPECT_TRUE (Access::player (*play.processor).isStandalonePlaying ());
 }
