@@ -40,7 +40,8 @@ void QuillbeatAudioProcessor::seekOutputToFraction (float fraction)
 void QuillbeatAudioProcessor::togglePlayback ()
 {
     const juce::ScopedLock sl (stateLock);
-    // A running audition stops here once auditions exist.
+    // Play means the cue track: an audition still rendering or playing in its place stops first.
+    stopAudition ();
 
     if (!isStandaloneWrapper ())
     {
