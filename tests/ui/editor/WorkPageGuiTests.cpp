@@ -206,10 +206,10 @@ TEST (WorkPageGui, PlayStopsAnAuditionBeforeTheTrackPlays)
     app.open ();
     app.window->timerCallback ();
     app.processor->auditionCue (3, 4, false);
-    ASSERT_TRUE (pump ([&] { return !app.processor->getAuditionState ().auditionPending; }));
-    ASSERT_TRUE (app.processor->getAuditionState ().auditionPlaying);
+    ASSERT_TRUE (pump ([&] { return !app.snapshot ().audition.auditionPending; }));
+    ASSERT_TRUE (app.snapshot ().audition.auditionPlaying);
     app.click ("playButton");
-    EXPECT_FALSE (app.processor->getAuditionState ().auditionPlaying);
+    EXPECT_FALSE (app.snapshot ().audition.auditionPlaying);
     app.runDevice (20);
     EXPECT_TRUE (app.snapshot ().transport.standalonePlaying);
 }
