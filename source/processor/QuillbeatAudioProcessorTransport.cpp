@@ -35,7 +35,8 @@ void QuillbeatAudioProcessor::seekOutputToFraction (float fraction)
 void QuillbeatAudioProcessor::togglePlayback ()
 {
     const juce::ScopedLock sl (stateLock);
-    // A running audition is not stopped: it plays on in place of the cue track until it ends.
+    // Play means the cue track: an audition still rendering or playing in its place stops first.
+    stopAudition ();
 
     if (!isStandaloneWrapper ())
     {

@@ -119,6 +119,28 @@ TEST_F (Audition, TheSameBarAgainStopsItAndAnotherBarRestarts)
     EXPECT_FALSE (p ().takeEditorSnapshot ().audition.auditionPlaying);
 }
 
+TEST_F (Audition, PlayStopsARunningAuditionFirst)
+{
+    for (const bool rendered : {false, true})
+    {
+        p ().auditionCue (3, 1, false);
+        if (rendered)
+        {
+            ASSERT_TRUE (waitUntilRendered ());
+            ASSERT_TRUE (p ().takeEditorSnapshot ().audition.auditionPlaying);
+        }
+        Access::hostTransport (p ()).playing = false;
+        p ().togglePlayback ();
+        const auto state = p ().takeEditorSnapshot ().audition;
+        EXPECT_FALSE (state.auditionPending || state.auditionPlaying) << rendered;
+        EXPECT_EQ (state.auditionedBar, 0) << rendered;
+        EXPECT_EQ (Access::pendingTransportRequest (p ()), transportStart) << rendered; // and the track starts
+        EXPECT_EQ (block ().getMagnitude (0, 512), 0.0f) << rendered;                   // the host has not started yet
+        pumpFor (300); // a render still on its way installs nothing
+        EXPECT_FALSE (p ().takeEditorSnapshot ().audition.auditionPlaying) << rendered;
+    }
+}
+
 TEST_F (Audition, APlayingHostIsSentStop)
 {
     Access::hostTransport (p ()).playing = true; // no audio thread runs here

@@ -235,6 +235,7 @@ QuillbeatAudioProcessorEditor::~QuillbeatAudioProcessorEditor ()
 void QuillbeatAudioProcessorEditor::setClock (EditorClock newClock)
 {
     clock = std::move (newClock);
+    waveformView.setClock (clock.now);
 }
 
 void QuillbeatAudioProcessorEditor::showStoredSettings (const EditorSnapshot& stored)
@@ -257,6 +258,8 @@ void QuillbeatAudioProcessorEditor::wireControls ()
     fineTuneTab.onClick = [this] { onFineTuneTabClicked (); };
     settingsTab.onClick = [this] { onSettingsTabClicked (); };
     voiceIndicator.onPicked = [this] (int voice) { onVoicePackPicked (voice); };
+    voiceIndicator.setVoiceListSource (
+        [this] { return SpeechAssetLibrary::listVoicePacksFrom (session.getSpeechPackFile ()); });
     languageIndicator.onPicked = [this] (int language) { onAnnouncementLanguagePicked (language); };
     uiLanguageButton.onClick = [this] { onUiLanguageClicked (); };
     metronomeButton.onClick = [this] { onMetronomeToggled (); };

@@ -5,11 +5,17 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+
 // The one look-and-feel of an editor window: it paints buttons, toggles, menus, combo boxes, labels,
 // steppers and tooltips in the current skin, choosing faces by the components' style properties.
 // It keeps no per-component state and holds no typefaces: every text uses makeUiFont.
 namespace quillbeat
 {
+// "⏸", the play button's text while playing, and the two bars the plain face draws for it.
+const juce::String& pauseSignText ();
+std::array<juce::Rectangle<float>, 2> pauseSignBars (float fontHeight, int width, int height, int offsetY);
+
 class QuillbeatLookAndFeel final : public juce::LookAndFeel_V4
 {
 public:

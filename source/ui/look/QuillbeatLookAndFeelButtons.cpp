@@ -92,6 +92,23 @@ void QuillbeatLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button
         drawBin (g, r, palette, enabled, isOver);
 }
 
+const juce::String& pauseSignText ()
+{
+    static const juce::String text = juce::String::fromUTF8 ("\xe2\x8f\xb8"); // ⏸
+    return text;
+}
+
+std::array<juce::Rectangle<float>, 2> pauseSignBars (float fontHeight, int width, int height, int offsetY)
+{
+    const float barWidth = std::max (0.16f * fontHeight, 1.0f);
+    const float barHeight = std::max (0.62f * fontHeight, 2.0f);
+    const float gap = std::max (0.18f * fontHeight, 1.0f);
+    const float left = 0.5f * ((float)width - 2.0f * barWidth - gap);
+    const float top = 0.5f * ((float)height - barHeight) + (float)offsetY;
+    return {juce::Rectangle<float> (left, top, barWidth, barHeight),
+            juce::Rectangle<float> (left + barWidth + gap, top, barWidth, barHeight)};
+}
+
 void QuillbeatLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool isOver, bool isDown)
 {
     if (hasComponentStyle (button, styles::qbUiLanguageButton) || hasComponentStyle (button, styles::qbAutoIconButton))
@@ -140,6 +157,14 @@ void QuillbeatLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& 
     else
     {
         style = plain (13.0f);
+        // Neither of our fonts has the pause sign: the plain face draws it as two bars of the font's size.
+        if (button.getButtonText () == pauseSignText ())
+        {
+            g.setColour (style.colour);
+            for (const auto& bar : pauseSignBars (style.font.getHeight (), w, h, style.offsetY))
+                g.fillRect (bar);
+            return;
+        }
     }
 
     g.setColour (style.colour);

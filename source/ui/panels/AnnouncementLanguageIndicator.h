@@ -31,6 +31,13 @@ public:
     // The shown label for the current value.
     juce::String label () const;
 
+    // A click that was not a drag: Chinese or English, shown asynchronously.
+    void showMenu ();
+    juce::PopupMenu buildMenu () const;
+    // The closed menu's result: nothing when dismissed or the shown value.
+    void handleMenuResult (int result);
+
+    void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
 
 private:

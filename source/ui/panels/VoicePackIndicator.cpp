@@ -54,6 +54,50 @@ void VoicePackIndicator::paint (juce::Graphics& g)
     drawIndicatorRuns (g, getLocalBounds (), indicatorRuns (label (), menuOpen, bracketed, font), textColour);
 }
 
+void VoicePackIndicator::mouseUp (const juce::MouseEvent& event)
+{
+    if (!event.mouseWasDraggedSinceMouseDown ())
+        showMenu ();
+}
+
+void VoicePackIndicator::setVoiceListSource (std::function<std::vector<VoicePackInfo> ()> source)
+{
+    voiceListSource = std::move (source);
+}
+
+juce::PopupMenu VoicePackIndicator::buildMenu (const std::vector<VoicePackInfo>& voices, int value)
+{
+    juce::PopupMenu menu;
+    for (size_t i = 0; i < voices.size (); ++i)
+        menu.addItem ((int)i + 1, textVoiceDisplayName (voices[i].pack), voices[i].installed, voices[i].pack == value);
+    return menu;
+}
+
+void VoicePackIndicator::showMenu ()
+{
+    auto voices = voiceListSource ? voiceListSource () : std::vector<VoicePackInfo> ();
+    setMenuOpen (true);
+    // The editor may delete the chip before the menu is dismissed; the result names the list shown.
+    juce::Component::SafePointer<VoicePackIndicator> self (this);
+    buildMenu (voices, value)
+        .showMenuAsync (juce::PopupMenu::Options ().withTargetComponent (this),
+                        [self, voices] (int result)
+                        {
+                            if (self != nullptr)
+                                self->handleMenuResult (result, voices);
+                        });
+}
+
+void VoicePackIndicator::handleMenuResult (int result, const std::vector<VoicePackInfo>& voices)
+{
+    setMenuOpen (false);
+    if (result < 1 || (size_t)result > voices.size ())
+        return;
+    const auto& entry = voices[(size_t)result - 1];
+    if (entry.installed && entry.pack != value && onPicked)
+        onPicked (entry.pack);
+}
+
 juce::String VoicePackIndicator::label () const
 {
     return textVoiceDisplayName (value);

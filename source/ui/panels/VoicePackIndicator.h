@@ -1,8 +1,11 @@
 #pragma once
 
+#include "speech/SpeechAssetLibrary.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <vector>
 
 namespace quillbeat
 {
@@ -31,6 +34,17 @@ public:
     // The shown label for the current value.
     juce::String label () const;
 
+    // Where the menu's voices come from, read at every opening.
+    void setVoiceListSource (std::function<std::vector<VoicePackInfo> ()> source);
+
+    // A click that was not a drag: the listed voices, the uninstalled ones disabled, shown asynchronously.
+    void showMenu ();
+    static juce::PopupMenu buildMenu (const std::vector<VoicePackInfo>& voices, int value);
+    // The closed menu's result against the list it was built from: nothing when dismissed, naming no
+    // installed entry, or the shown value.
+    void handleMenuResult (int result, const std::vector<VoicePackInfo>& voices);
+
+    void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
 
 private:
@@ -39,5 +53,6 @@ private:
     bool bracketed = false;
     juce::Colour textColour{0xffffffffu};
     juce::Font font;
+    std::function<std::vector<VoicePackInfo> ()> voiceListSource;
 };
 } // namespace quillbeat

@@ -25,6 +25,24 @@ public:
     void setDragFileProvider (std::function<juce::File ()> provider);
     void setOnSeek (std::function<void (float fraction)> callback);
     void setOnReveal (std::function<void ()> callback);
+    // The millisecond counter the reveal is timed by; the framework's unless a test gives another.
+    void setClock (std::function<juce::uint32 ()> now);
+
+    // The file a drag hands out and whether the target may move it: only a copy of our own may go.
+    struct DragFile
+    {
+        juce::File file;
+        bool canMove = false;
+    };
+    // Starts the external drag; the framework's unless a test gives another.
+    using DragStarter = std::function<void (const DragFile&, juce::Component&)>;
+    void setDragStarter (DragStarter starter);
+
+    // The rendered file, or the provider's when the stored path names none.
+    juce::File currentSourceFile () const;
+    // A copy of the source in this user's drag folder; the source itself, copy-only, when no copy can be
+    // written or the copy's path resolves to the source.
+    DragFile prepareDragFile () const;
 
     void setLoadingState (bool isLoading, bool hasOutput, bool thumbnailReady);
     // Clamped to 0..1; repaints only for a move of 0.0005 or more or a change of visibility.
@@ -38,6 +56,10 @@ public:
 
     bool isLoading () const { return loading; }
     bool isWaitingForThumbnail () const { return waitingForThumbnail; }
+    bool isRevealActive () const { return revealActive; }
+    float getRevealProgress () const { return revealProgress; }
+    float getSpinnerAngle () const { return spinnerAngle; }
+    bool isAnimating () const { return isTimerRunning (); }
     const juce::String& getAudioFile () const { return audioFile; }
     const juce::String& getDragSuffix () const { return dragSuffix; }
     float getPlayheadFraction () const { return playheadFraction; }
@@ -45,11 +67,20 @@ public:
     float getUiScale () const { return uiScale; }
     const ThemePalette& getPalette () const { return palette; }
 
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
+
+    // The 16 ms animation step; tests call it with a clock of their own.
+    void timerCallback () override;
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
-    void timerCallback () override;
+    void startReveal ();
+    void startAnimationTimer ();
+    juce::Rectangle<int> innerBounds () const;
 
     juce::AudioThumbnail& thumbnail;
     std::function<juce::File ()> dragFileProvider;
@@ -69,5 +100,7 @@ private:
     float playheadFraction = 0.0f;
     bool playheadVisible = false;
     bool attached = true;
+    std::function<juce::uint32 ()> clock = [] { return juce::Time::getMillisecondCounter (); };
+    DragStarter dragStarter;
 };
 } // namespace quillbeat
