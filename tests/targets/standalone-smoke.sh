@@ -67,11 +67,23 @@ await_change () {
     return 1
 }
 
+# Waits until a shot shows the Work page's layout at the scale, or gives up with the probe's last word.
+# Given the editor's size, the editor's corner (ox, oy) is read from each shot first.
+await_layout () {
+    local name=$1 scale=$2
+    for _ in $(seq 1 100); do
+        shoot "$name"
+        [ $# -gt 2 ] && read -r ox oy < <(python3 "$probe" origin "$shots/$name.ppm" "$3" "$4")
+        python3 "$probe" layout "$shots/$name.ppm" "$ox" "$oy" "$scale" 2> "$shots/$name-layout.txt" && return 0
+        sleep 0.1
+    done
+    cat "$shots/$name-layout.txt"
+    return 1
+}
+
 if [ "$signal" = TERM ] && [ -n "$window" ]; then
-    sleep 1
-    shoot work
-    read -r ox oy < <(python3 "$probe" origin "$shots/work.ppm" 540 620) && echo "editor at $ox $oy"
-    python3 "$probe" layout "$shots/work.ppm" "$ox" "$oy" 1 && echo "layout at 540 x 620"
+    await_layout work 1 540 620 && echo "layout at 540 x 620"
+    echo "editor at $ox $oy"
     display="$(at work 270 161)"
 
     # Settings shows its page over the display; Work brings the display back.
@@ -94,9 +106,7 @@ if [ "$signal" = TERM ] && [ -n "$window" ]; then
 
     # The window at the largest size: the editor follows at scale 1.75.
     xdotool windowsize "$window" $((945 + 2 * ox)) $((1085 + oy + ox))
-    sleep 1
-    shoot large
-    python3 "$probe" layout "$shots/large.ppm" "$ox" "$oy" 1.75 && echo "layout at 945 x 1085"
+    await_layout large 1.75 && echo "layout at 945 x 1085"
 fi
 
 kill "-$signal" "$pid"
@@ -146,9 +156,11 @@ SETTINGS
         expect "layout at 945 x 1085" "the window's layout after a resize"
     fi
     expect "exit status 0" "unclean exit"
+    # A device that stops and starts again while the program runs (JACK on a loaded machine) releases the
+    # processor each time: one release is counted for each run of them.
     crumbs=$(cut -d' ' -f2 "$HOME/.config/Quillbeat/diagnostics/quillbeat-shutdown.log" |
         grep -Ev '^(finetune-dtor-|update-thread-|http-request-)' |
-        tr '\n' ' ' | sed 's/ $//')
+        tr '\n' ' ' | sed -E 's/(releaseResources-begin releaseResources-end )+/releaseResources-begin releaseResources-end /; s/ $//')
     [ "$crumbs" = "$(echo $expected_crumbs)" ] || {
         echo "FAILED: breadcrumbs after SIG$signal: $crumbs"
         show
