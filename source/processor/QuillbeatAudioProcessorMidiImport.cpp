@@ -34,8 +34,7 @@ void QuillbeatAudioProcessor::importMidiFileAsync (const juce::String& path, Mid
     const juce::ScopedLock sl (stateLock);
     if (callback == nullptr)
         return;
-    if (!isGenerating ())
-        abortRecordPassForMidiImport ();
+    // A pass in progress goes on while the file is read and the user answers: only the adoption aborts it.
     const MidiImportContext context{timelineRevision.load (), engineSampleRate.load ()};
     makeMidiImportJob ().start (path, context, std::move (callback));
 }

@@ -173,7 +173,7 @@ TEST_F (MidiImportControl, ReplacingTheSessionClearsTheOldOneAndAdoptsTheImport)
     EXPECT_EQ (status ().totalBars, 8);
 }
 
-TEST_F (MidiImportControl, AnImportAbortsAPassInProgressOnce)
+TEST_F (MidiImportControl, AnAdoptedImportAbortsAPassInProgressOnce)
 {
     p ().prepareToPlay (kRate, 512);
     const auto count = []
@@ -190,9 +190,10 @@ TEST_F (MidiImportControl, AnImportAbortsAPassInProgressOnce)
     }
     const auto delivery = importAndWait (eightBars ());
     ASSERT_TRUE (delivery && delivery->ok);
-    EXPECT_EQ (count (), before + 1);
-    EXPECT_FALSE (Access::capture (p ()).active);
+    EXPECT_EQ (count (), before) << "the read alone leaves the pass alone: the user may still cancel";
+    EXPECT_TRUE (Access::capture (p ()).active);
     EXPECT_EQ (p ().applyMidiImportResult (*delivery, "Eight Bars.mid"), "");
+    EXPECT_FALSE (Access::capture (p ()).active);
     EXPECT_EQ (count (), before + 1);
     waitUntilSettled ();
 }

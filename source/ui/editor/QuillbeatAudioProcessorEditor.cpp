@@ -589,13 +589,4 @@ void QuillbeatAudioProcessorEditor::onUpdateCheckResult (const UpdateCheckResult
 {
     juce::ignoreUnused (result, updateDialogShown);
 }
-
-// ---- A dropped file ----
-
-bool QuillbeatAudioProcessorEditor::isInterestedInFileDrag (const juce::StringArray&)
-{
-    return false;
-}
-
-void QuillbeatAudioProcessorEditor::filesDropped (const juce::StringArray&, int, int) {}
 } // namespace quillbeat

@@ -29,6 +29,7 @@
 //   QuillbeatAudioProcessorEditorRefresh.cpp  the 66 ms refresh, re-texting, the bars-not-generated notice
 //   QuillbeatAudioProcessorEditorPages.cpp    pages, skin, the Work page's setting controls, keys
 //   QuillbeatAudioProcessorEditorBusy.cpp     busy operations and the shared overlay
+//   QuillbeatAudioProcessorEditorMidiDrop.cpp a dropped MIDI file: the drop overlay and the import's dialogs
 // Message thread only.
 namespace quillbeat
 {
@@ -68,6 +69,9 @@ public:
 
     // juce::FileDragAndDropTarget
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragMove (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
     // The 66 ms refresh (tests call it directly, with a clock of their own).
@@ -101,6 +105,9 @@ public:
     const ThemePalette& getPalette () const { return palette; }
     QuillbeatTooltipWindow& getTooltipWindow () { return tooltipWindow; }
     GeneratingOverlay& getGeneratingOverlay () { return generatingOverlay; }
+    MidiDropOverlay& getMidiDropOverlay () { return midiDropOverlay; }
+    int getMidiImportCounter () const { return midiImportCounter; }
+    bool isMidiImportPending () const { return pendingMidiImport.has_value (); }
 
     // The maker's credit line over the display and the one-line notice engraved in the footer, the same in
     // both languages.
@@ -212,6 +219,38 @@ private:
     void applyPreviewToggles ();
     void applyPendingVoiceSwitch ();
 
+    // ---- A dropped MIDI file (QuillbeatAudioProcessorEditorMidiDrop.cpp) ----
+    struct PendingMidiImport
+    {
+        int id = 0;
+        juce::String path;
+        MidiImportContext context;
+        std::optional<ProjectTimeline> timeline;
+        juce::String error;
+        juce::StringArray warnings;
+        bool resultArrived = false;
+        bool accepted = false;
+        bool cancelled = false;
+        // The user agreed to replace the timeline there was: the old session goes only when this one is adopted.
+        bool replacesTimeline = false;
+    };
+    bool canAcceptMidiDrop ();
+    void setMidiDropOverlayVisible (bool show);
+    void startMidiImportFlow (const juce::String& path);
+    void onReplaceTimelineConfirmed (bool confirmed, const juce::String& path);
+    void beginMidiImport (const juce::String& path, bool replacesTimeline);
+    static void postMidiImportResult (juce::Component::SafePointer<QuillbeatAudioProcessorEditor> editor, int id,
+                                      MidiImportDelivery result);
+    void handleMidiImportResult (int id, MidiImportDelivery result);
+    void showMidiIssuesDialog (int id, const juce::StringArray& warnings);
+    void onMidiIssuesClosed (int id, bool import);
+    void showMidiImportNotice (int id);
+    void onMidiImportNoticeClosed (int id, bool proceed, bool dontShowAgain);
+    void acceptMidiImport (int id);
+    void cancelMidiImport (int id);
+    void finishMidiImport (int id);
+    void applyMidiImportOutcome (const PendingMidiImport& record);
+
     // ---- Busy operations (QuillbeatAudioProcessorEditorBusy.cpp) ----
     void finishBusyOperation (std::function<void ()> completion);
     void layoutGeneratingOverlay ();
@@ -269,12 +308,6 @@ private:
 
     // ---- Further state ----
     int currentPage = workPage;
-    struct PendingMidiImport
-    {
-        int id = 0;
-        juce::String path;
-        MidiImportContext context;
-    };
     std::optional<PendingMidiImport> pendingMidiImport;
     int midiImportCounter = 0;
     bool updateDialogShown = false;

@@ -43,6 +43,8 @@ MessageContent::MessageContent (const ThemePalette& p, float s, const juce::Stri
     : palette (p), scale (s), title (titleText), message (messageText), buttonText (buttonLabel),
       onClose (std::move (closeCallback))
 {
+    // The title is painted; this gives it to accessibility clients (and tests) as text.
+    setTitle (titleText);
     addMessageEditor (*this, messageEditor, palette, scale, message);
     addButton (*this, button, buttonText, palette, true);
     button.onClick = [this]
@@ -76,6 +78,7 @@ ConfirmContent::ConfirmContent (const ThemePalette& p, float s, const juce::Stri
     : palette (p), scale (s), title (titleText), message (messageText), confirmText (confirmLabel),
       cancelText (cancelLabel), onResult (std::move (resultCallback))
 {
+    setTitle (titleText);
     addMessageEditor (*this, messageEditor, palette, scale, message);
     addButton (*this, cancelButton, cancelText, palette, false);
     addButton (*this, confirmButton, confirmText, palette, true);
@@ -114,6 +117,7 @@ ConfirmWithOptionContent::ConfirmWithOptionContent (const ThemePalette& p, float
     : palette (p), scale (s), title (titleText), message (messageText), confirmText (confirmLabel),
       cancelText (cancelLabel), optionText (optionLabel), onResult (std::move (resultCallback))
 {
+    setTitle (titleText);
     addMessageEditor (*this, messageEditor, palette, scale, message);
     option.setButtonText (optionText);
     setComponentStyle (option, styles::qbCheckboxToggle);
@@ -167,6 +171,7 @@ AlertOkCancelContent::AlertOkCancelContent (const ThemePalette& p, float s, cons
       showDetailsText (showLabel), hideDetailsText (hideLabel), okText (okLabel), cancelText (cancelLabel),
       onResult (std::move (resultCallback))
 {
+    setTitle (titleText);
     addMessageEditor (*this, messageEditor, palette, scale, message);
     messageEditor.setColour (juce::TextEditor::textColourId, palette.text);
     messageEditor.applyColourToAllText (palette.text);
