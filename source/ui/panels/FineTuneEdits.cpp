@@ -9,7 +9,6 @@
 #include "ui/panels/FineTuneBlockEdits.h"
 #include "ui/panels/FineTuneGrid.h"
 
-#include <cstdlib>
 #include <map>
 
 namespace quillbeat
@@ -344,19 +343,7 @@ void FineTunePanel::jumpToBar (int bar)
 {
     if (rows.empty ())
         return;
-    // The bar itself, else the nearest one; of two as near, the one listed first.
-    int target = rowIndexForBar (bar);
-    if (target < 0)
-    {
-        target = 0;
-        auto best = std::abs ((int64_t)rows.front ().bar - bar);
-        for (int i = 1; i < (int)rows.size (); ++i)
-            if (const auto distance = std::abs ((int64_t)rows[(size_t)i].bar - bar); distance < best)
-            {
-                best = distance;
-                target = i;
-            }
-    }
+    const auto target = BarRowIndex::nearest (rows, bar);
     rowList.scrollToEnsureRowIsOnscreen (target);
     const auto& row = rows[(size_t)target];
     if (!row.blocks.empty ())

@@ -151,7 +151,7 @@ void FineTunePanel::takeNewRows (std::vector<BarPlanRow> newRows, int revision, 
 {
     rowsRevision = revision;
     rows = std::move (newRows);
-    rebuildRowIndex ();
+    rowIndex.rebuild (rows);
     autoOptimizeShown = automaticLayout;
     autoButton.setToggleState (autoOptimizeShown, juce::dontSendNotification);
     pruneSelection ();
@@ -163,24 +163,6 @@ void FineTunePanel::takeNewRows (std::vector<BarPlanRow> newRows, int revision, 
 
     if (commitOverlayPending)
         hideCommitOverlay ();
-}
-
-void FineTunePanel::rebuildRowIndex ()
-{
-    rowByBar.clear ();
-    firstIndexedBar = 0;
-    if (rows.empty ())
-        return;
-    const auto [lowest, highest] =
-        std::minmax_element (rows.begin (), rows.end (), [] (const auto& a, const auto& b) { return a.bar < b.bar; });
-    firstIndexedBar = lowest->bar;
-    rowByBar.assign ((size_t)((int64_t)highest->bar - lowest->bar + 1), -1);
-    for (size_t i = 0; i < rows.size (); ++i)
-    {
-        auto& slot = rowByBar[(size_t)(rows[i].bar - firstIndexedBar)];
-        if (slot < 0)
-            slot = (int32_t)i;
-    }
 }
 
 void FineTunePanel::pruneSelection ()
@@ -233,10 +215,7 @@ void FineTunePanel::hideBusyOverlay ()
 
 int FineTunePanel::rowIndexForBar (int bar) const
 {
-    const auto offset = (int64_t)bar - firstIndexedBar;
-    if (offset < 0 || offset >= (int64_t)rowByBar.size ())
-        return -1;
-    return rowByBar[(size_t)offset];
+    return rowIndex.indexOf (bar);
 }
 
 const BarPlanRow* FineTunePanel::findRow (int bar) const

@@ -16,6 +16,7 @@
 
 #include "processor/EditorSession.h"
 #include "ui/look/ThemePalette.h"
+#include "ui/panels/BarRowIndex.h"
 #include "ui/panels/FineTunePlacement.h"
 #include "ui/panels/GeneratingOverlay.h"
 
@@ -171,7 +172,6 @@ private:
     void showCommitOverlay ();
     void hideCommitOverlay ();
     void takeNewRows (std::vector<BarPlanRow> newRows, int revision, bool automaticLayout);
-    void rebuildRowIndex ();
     void pruneSelection ();
     void copyAuditionState (const AuditionState& state);
     void fillGridCombo ();
@@ -207,9 +207,7 @@ private:
     juce::String statusMessage;
     bool statusIsError = false; // statusMessage is a refusal, shown in the error colour
 
-    // rowByBar[bar - firstIndexedBar] is the bar's row, -1 for a bar without one.
-    std::vector<int32_t> rowByBar;
-    int32_t firstIndexedBar = 0;
+    BarRowIndex rowIndex;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FineTunePanel)
 };
