@@ -103,10 +103,9 @@ void FineTunePanel::updateInspector ()
     const int start = primary->startTicks;
     positionValue.setText (agreement.startMixed ? textMixed () : formatBeatPosition (start / 960 + 1, start % 960),
                            juce::dontSendNotification);
-    durationValue.setText (agreement.lengthMixed
-                               ? textMixed ()
-                               : twoDecimals (std::max (primaryRow->meterNumerator, 1) * primary->lengthFraction) +
-                                     pickUiText (" 拍", " beats"),
+    durationValue.setText (agreement.lengthMixed ? textMixed ()
+                                                 : textBeatsSuffix (std::max (primaryRow->meterNumerator, 1) *
+                                                                    (double)primary->lengthFraction),
                            juce::dontSendNotification);
     stretchValue.setText (agreement.stretchMixed
                               ? textMixed ()
