@@ -6,7 +6,6 @@
 #include "support/BenchSongs.h"
 #include "ui/look/QuillbeatLookAndFeel.h"
 #include "ui/panels/FineTunePanel.h"
-#include "ui/panels/ProcessorSession.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,7 +26,7 @@ constexpr int kBars = 20'000;
 struct LongSongPage
 {
     std::unique_ptr<QuillbeatAudioProcessor> processor = std::make_unique<QuillbeatAudioProcessor> ();
-    std::unique_ptr<testing::ProcessorSession> session;
+    EditorSession* session = nullptr;
     QuillbeatLookAndFeel lookAndFeel;
     std::unique_ptr<FineTunePanel> panel;
 
@@ -42,7 +41,7 @@ struct LongSongPage
             const juce::ScopedLock sl (processor->getStateLock ());
             processor->adoptTimeline (timeline);
         }
-        session = std::make_unique<testing::ProcessorSession> (*processor);
+        session = processor.get ();
         drain ();
         panel = std::make_unique<FineTunePanel> (*session);
         panel->applyLookAndFeelToChildren (&lookAndFeel);
@@ -54,7 +53,6 @@ struct LongSongPage
     {
         panel.reset ();
         drain ();
-        session.reset ();
         processor.reset ();
     }
 

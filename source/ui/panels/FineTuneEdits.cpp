@@ -332,7 +332,7 @@ void FineTunePanel::onResetAllConfirmed ()
     // session keeps its layout mode and its rendered track.
     session.resetCueOverrides ();
     const auto snapshot = session.takeEditorSnapshot ();
-    autoOptimizeShown = snapshot.automaticLayout;
+    autoOptimizeShown = snapshot.fineTuneAutoOptimize;
     autoButton.setToggleState (autoOptimizeShown, juce::dontSendNotification);
     clearSelection ();
     if (snapshot.status.sessionState == SessionState::Generating)

@@ -42,7 +42,7 @@ FineTunePanel::FineTunePanel (EditorSession& sessionToShow)
     : session (sessionToShow), palette (makeThemePalette (kSkinAirport))
 {
     gridMode = sanitizeGridMode (UserPrefs::instance ().fineTuneGridMode.load ());
-    autoOptimizeShown = session.takeEditorSnapshot ().automaticLayout;
+    autoOptimizeShown = session.takeEditorSnapshot ().fineTuneAutoOptimize;
 
     gridLabel.setJustificationType (juce::Justification::centredRight);
     goToBarLabel.setJustificationType (juce::Justification::centredRight);
@@ -147,12 +147,12 @@ void FineTunePanel::copyAuditionState (const AuditionState& state)
         repaintVisibleRows ();
 }
 
-void FineTunePanel::takeNewRows (std::vector<BarPlanRow> newRows, int revision, bool automaticLayout)
+void FineTunePanel::takeNewRows (std::vector<BarPlanRow> newRows, int revision, bool automatic)
 {
     rowsRevision = revision;
     rows = std::move (newRows);
     rowIndex.rebuild (rows);
-    autoOptimizeShown = automaticLayout;
+    autoOptimizeShown = automatic;
     autoButton.setToggleState (autoOptimizeShown, juce::dontSendNotification);
     pruneSelection ();
 

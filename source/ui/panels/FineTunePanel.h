@@ -171,7 +171,7 @@ private:
     void showRowsOrEmptyNote ();
     void showCommitOverlay ();
     void hideCommitOverlay ();
-    void takeNewRows (std::vector<BarPlanRow> newRows, int revision, bool automaticLayout);
+    void takeNewRows (std::vector<BarPlanRow> newRows, int revision, bool automatic);
     void pruneSelection ();
     void copyAuditionState (const AuditionState& state);
     void fillGridCombo ();

@@ -3,9 +3,9 @@
 // The Fine-tune page in a real window over a real processor: a song imported from a MIDI file, rendered
 // once with the real speech pack, and its analysis rows. The message loop, the mouse and the keys are
 // driven by the test; the clock of the mouse events is the test's own.
-#include "ProcessorSession.h"
 #include "common/MessageLoop.h"
 #include "gui/GuiTestSupport.h"
+#include "processor/QuillbeatAudioProcessor.h"
 #include "support/SongFixtures.h"
 #include "ui/look/QuillbeatLookAndFeel.h"
 #include "ui/panels/BarLaneRow.h"
@@ -83,7 +83,7 @@ private:
     void sendMouse (juce::Component& c, juce::Point<float> local, juce::ModifierKeys mods, bool down);
 
     static inline std::unique_ptr<QuillbeatAudioProcessor> sharedProcessor;
-    static inline std::unique_ptr<EditorSession> sharedSession;
+    static inline EditorSession* sharedSession = nullptr;
     int64_t eventTime = 1'000'000;
 };
 
@@ -115,7 +115,7 @@ inline void FineTuneSuite::SetUpTestSuite ()
 {
     sharedProcessor = std::make_unique<QuillbeatAudioProcessor> ();
     sharedProcessor->prepareToPlay (kSongRate, 512);
-    sharedSession = std::make_unique<ProcessorSession> (*sharedProcessor);
+    sharedSession = sharedProcessor.get ();
 
     const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Fine Tune Song.mid");
     writeSongMidi (file, fineTuneSong (), kSongBars);
@@ -135,7 +135,7 @@ inline void FineTuneSuite::SetUpTestSuite ()
 
 inline void FineTuneSuite::TearDownTestSuite ()
 {
-    sharedSession.reset ();
+    sharedSession = nullptr;
     sharedProcessor.reset ();
     runMessages (20);
 }
@@ -154,7 +154,7 @@ inline void FineTuneSuite::SetUp ()
     // Every test starts from the automatic layout with no override left by another.
     ASSERT_TRUE (detail::pumpUntil ([] { return detail::generationIdle (*sharedSession); }));
     sharedSession->resetCueOverrides ();
-    if (!sharedSession->takeEditorSnapshot ().automaticLayout)
+    if (!sharedSession->takeEditorSnapshot ().fineTuneAutoOptimize)
         sharedSession->setFineTuneAutoOptimize (true);
     sharedSession->stopAudition ();
 

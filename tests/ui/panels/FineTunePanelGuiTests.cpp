@@ -277,6 +277,15 @@ TEST_F (FineTunePage, BatchesCarryEveryEditOfABarAndReportTheirVerdicts)
     clickAt (lane (8), blockCentre (8, CueKind::Bar), kShift);
     EXPECT_TRUE (hasComponentStyle (page ().muteToggle, styles::qbMixed));
     EXPECT_EQ (page ().muteToggle.getButtonText (), juce::String::charToString ((juce::juce_wchar)0x2212));
+    {
+        // And it shows: a short bar in the accent colour where a tick would be.
+        const auto box = snapshotOf (page ().muteToggle);
+        const auto accent = page ().getPalette ().accent;
+        const auto bar =
+            boundsOf (box, [accent] (juce::Colour c) { return c.getAlpha () > 200 && near (c, accent, 12); });
+        EXPECT_FALSE (bar.isEmpty ());
+        EXPECT_LE (bar.getHeight (), 3);
+    }
     const struct
     {
         const char* name;
@@ -483,7 +492,7 @@ TEST_F (FineTunePage, ResetAllReturnsToTheAutomaticLayoutAndKeepsAnUntouchedTrac
             clickAt (lane (3), blockCentre (3, CueKind::Bar));
             key (juce::KeyPress ('m'));
             ASSERT_FALSE (session ().getBarCueOverride (3).isEmpty ()) << c.name;
-            ASSERT_FALSE (session ().takeEditorSnapshot ().automaticLayout) << c.name;
+            ASSERT_FALSE (session ().takeEditorSnapshot ().fineTuneAutoOptimize) << c.name;
         }
         click (page ().resetAllButton);
         auto* dialog = theDialog ();
@@ -501,7 +510,7 @@ TEST_F (FineTunePage, ResetAllReturnsToTheAutomaticLayoutAndKeepsAnUntouchedTrac
 
         const auto snapshot = session ().takeEditorSnapshot ();
         EXPECT_TRUE (session ().getBarCueOverride (3).isEmpty ()) << c.name;
-        EXPECT_TRUE (snapshot.automaticLayout) << c.name;
+        EXPECT_TRUE (snapshot.fineTuneAutoOptimize) << c.name;
         EXPECT_TRUE (page ().isAutomaticLayoutShown ()) << c.name;
         EXPECT_TRUE (page ().getSelection ().empty ()) << c.name;
         if (!c.withOverride)
