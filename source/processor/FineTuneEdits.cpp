@@ -318,6 +318,8 @@ CueEditBatchResult QuillbeatAudioProcessor::applyCueOverrideBatch (std::vector<B
     if (result.acceptedCount > 0)
     {
         cueOverrides = mergeCueOverrides (cueOverrides, acceptedEdits, acceptedByBar);
+        // An accepted edit leaves the automatic layout within this one invalidation.
+        fineTuneAutoOptimize = false;
         invalidateOutputAndRefresh ();
         scheduleCuePlanAnalysis ();
     }
@@ -333,6 +335,28 @@ BarCueOverride QuillbeatAudioProcessor::getBarCueOverride (int bar)
     BarCueOverride empty;
     empty.bar = bar;
     return empty;
+}
+
+std::vector<BarCueOverride> QuillbeatAudioProcessor::getBarCueOverrides (const std::vector<int32_t>& bars)
+{
+    const juce::ScopedLock sl (stateLock);
+    // The first entry of each bar, as getBarCueOverride finds it.
+    std::map<int32_t, const BarCueOverride*> firstOfBar;
+    for (const auto& entry : cueOverrides)
+        firstOfBar.emplace (entry.bar, &entry);
+    std::vector<BarCueOverride> found;
+    found.reserve (bars.size ());
+    for (const auto bar : bars)
+    {
+        if (const auto entry = firstOfBar.find (bar); entry != firstOfBar.end ())
+            found.push_back (*entry->second);
+        else
+        {
+            found.emplace_back ();
+            found.back ().bar = bar;
+        }
+    }
+    return found;
 }
 
 void QuillbeatAudioProcessor::storeCueOverride (const BarCueOverride& edit)

@@ -412,6 +412,7 @@ public:
     juce::String applyCueOverrideEdit (BarCueOverride edit);
     CueEditBatchResult applyCueOverrideBatch (std::vector<BarCueOverride> edits) override;
     BarCueOverride getBarCueOverride (int bar) override;
+    std::vector<BarCueOverride> getBarCueOverrides (const std::vector<int32_t>& bars) override;
     void storeCueOverride (const BarCueOverride& edit);
     juce::String clearAllCueOverrides ();
     void resetCueOverrides () override;
