@@ -27,18 +27,24 @@ constexpr int kRungCount = 6;
 
 std::vector<BarCueOverride> FineTunePanel::collectBlockEdits (const BlockEdit& edit)
 {
-    // One read of each bar's override, however many of its blocks are selected.
-    std::map<int32_t, BarCueOverride> working;
-    std::vector<BarCueOverride> batch;
+    // One read of each bar's override, however many of its blocks are selected, all in one call.
     const auto keys = selectedKeysPrimaryFirst ();
+    std::map<int32_t, BarCueOverride> working;
+    std::vector<int32_t> bars;
+    for (const auto& key : keys)
+        if (working.emplace (key.bar, BarCueOverride{}).second)
+            bars.push_back (key.bar);
+    auto overrides = session.getBarCueOverrides (bars);
+    for (size_t i = 0; i < bars.size () && i < overrides.size (); ++i)
+        working[bars[i]] = std::move (overrides[i]);
+
+    std::vector<BarCueOverride> batch;
     batch.reserve (keys.size ());
     for (const auto& key : keys)
     {
-        auto found = working.find (key.bar);
-        if (found == working.end ())
-            found = working.emplace (key.bar, session.getBarCueOverride (key.bar)).first;
-        edit (found->second, key);
-        batch.push_back (found->second);
+        auto& override = working[key.bar];
+        edit (override, key);
+        batch.push_back (override);
     }
     return batch;
 }

@@ -301,6 +301,17 @@ TEST_F (FineTunePage, BatchesCarryEveryEditOfABarAndReportTheirVerdicts)
         EXPECT_EQ (page ().getStatusMessage (), "2 applied, 0 skipped") << p.name;
     }
     EXPECT_FALSE (page ().isAutomaticLayoutShown ());
+    EXPECT_FALSE (session ().takeEditorSnapshot ().fineTuneAutoOptimize);
+
+    // The reads of many bars at once give what one read per bar gives, in the order asked.
+    key (juce::KeyPress ('m'));
+    const std::vector<int32_t> asked{8, 4, 99, 8};
+    const auto many = session ().getBarCueOverrides (asked);
+    ASSERT_EQ (many.size (), asked.size ());
+    for (size_t i = 0; i < asked.size (); ++i)
+        EXPECT_TRUE (many[i] == session ().getBarCueOverride (asked[i])) << asked[i];
+    EXPECT_TRUE (many[0].muteBar);
+    EXPECT_TRUE (many[2].isEmpty () && many[2].bar == 99);
 
     // A refused batch shows the session's own words and changes no copy.
     ASSERT_TRUE (settle ());
