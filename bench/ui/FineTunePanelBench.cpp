@@ -141,28 +141,39 @@ void muteAllReads (benchmark::State& state)
     }
 }
 
-// The batch of M on all, as the session checks and stores it.
+// The batch of M on all, as the session checks and stores it: muting every bar cue, or unmuting them all
+// once every bar's override holds its mute.
 void muteAllBatch (benchmark::State& state)
 {
     LongSongPage p;
     p.selectEveryBarCue ();
-    const auto batch = p.panel->collectBlockEdits ([] (BarCueOverride& o, const FineTunePanel::BlockKey& k)
-                                                   { *o.muteSlot (k.kind) = true; });
+    const bool unmute = state.range (0) != 0;
+    const auto setMute = [] (bool muted)
+    { return [muted] (BarCueOverride& o, const FineTunePanel::BlockKey& k) { *o.muteSlot (k.kind) = muted; }; };
+    const auto mutes = p.panel->collectBlockEdits (setMute (true));
     for (auto _ : state)
     {
-        const auto result = p.session->applyCueOverrideBatch (batch);
-        state.counters["accepted"] = result.acceptedCount;
         state.PauseTiming ();
         p.session->resetCueOverrides ();
         p.drain ();
+        if (unmute)
+        {
+            p.session->applyCueOverrideBatch (mutes);
+            p.drain ();
+        }
+        auto batch = unmute ? p.panel->collectBlockEdits (setMute (false)) : mutes;
         state.ResumeTiming ();
+        const auto result = p.session->applyCueOverrideBatch (std::move (batch));
+        state.counters["accepted"] = result.acceptedCount;
     }
 }
 
-// The key M with every bar cue selected: the whole freeze, from the key to the summary.
+// The key M with every bar cue selected: the whole freeze, from the key to the summary. With nothing muted
+// yet it mutes all (the first M), with all muted it unmutes all (the second M).
 void muteAllKey (benchmark::State& state)
 {
     LongSongPage p;
+    const bool allMuted = state.range (0) != 0;
     for (auto _ : state)
     {
         state.PauseTiming ();
@@ -170,6 +181,12 @@ void muteAllKey (benchmark::State& state)
         p.newRevision ();
         p.panel->refreshFromProcessor ();
         p.selectEveryBarCue ();
+        if (allMuted)
+        {
+            p.panel->keyPressed (juce::KeyPress ('m'));
+            p.drain ();
+            p.panel->refreshFromProcessor ();
+        }
         state.ResumeTiming ();
         p.panel->keyPressed (juce::KeyPress ('m'));
     }
@@ -182,5 +199,5 @@ BENCHMARK (scrollAPage)->Unit (benchmark::kMillisecond)->Iterations (50);
 BENCHMARK (shiftDoubleClickEveryBar)->Unit (benchmark::kMillisecond)->Iterations (10);
 BENCHMARK (inspectorAllSelected)->Unit (benchmark::kMillisecond)->Iterations (20);
 BENCHMARK (muteAllReads)->ArgName ("stored")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Iterations (3);
-BENCHMARK (muteAllBatch)->Unit (benchmark::kMillisecond)->Iterations (3);
-BENCHMARK (muteAllKey)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (muteAllBatch)->ArgName ("unmute")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (muteAllKey)->ArgName ("allMuted")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Iterations (3);
