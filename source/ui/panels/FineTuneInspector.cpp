@@ -234,6 +234,18 @@ void FineTunePanel::commitTextEdit ()
         cueTextEditor.setText ({}, juce::dontSendNotification);
 }
 
+void FineTunePanel::revertTextEdit ()
+{
+    // The stored text goes back first, so the focus loss that follows finds nothing to commit.
+    if (primaryKey)
+        cueTextEditor.setText (session.getBarCueOverride (primaryKey->bar).speechTextOverride,
+                               juce::dontSendNotification);
+    textErrorShown = false;
+    setTextEditorOutline (palette.outline);
+    grabKeyboardFocus ();
+    updateInspector ();
+}
+
 void FineTunePanel::setTextEditorOutline (juce::Colour colour)
 {
     cueTextEditor.setColour (juce::TextEditor::outlineColourId, colour);

@@ -80,7 +80,7 @@ FineTunePanel::FineTunePanel (EditorSession& sessionToShow)
     cueTextEditor.setMultiLine (false);
     cueTextEditor.onReturnKey = [this] { commitTextEdit (); };
     cueTextEditor.onFocusLost = [this] { commitTextEdit (); };
-    cueTextEditor.onEscapeKey = [this] { updateInspector (); };
+    cueTextEditor.onEscapeKey = [this] { revertTextEdit (); };
 
     for (auto* child : std::initializer_list<juce::Component*>{
              &gridLabel,    &gridCombo,      &autoButton,    &goToBarLabel,  &goToBarEditor, &resetAllButton,

@@ -122,6 +122,8 @@ public:
     // ---- Inspector (FineTuneInspector.cpp) ----
     void updateInspector ();
     void commitTextEdit ();
+    // Escape in the text field: the stored text back, nothing committed.
+    void revertTextEdit ();
 
     // ---- Component and list model ----
     void paint (juce::Graphics& g) override;

@@ -467,6 +467,17 @@ TEST_F (FineTunePage, InspectorShowsAgreementAndGuardsTheText)
         }
     }
 
+    // Escape gives the stored text back and commits nothing.
+    page ().cueTextEditor.grabKeyboardFocus ();
+    page ().cueTextEditor.setText ("7", juce::sendNotification);
+    page ().cueTextEditor.onReturnKey ();
+    page ().cueTextEditor.grabKeyboardFocus ();
+    page ().cueTextEditor.setText ("55", juce::sendNotification);
+    page ().cueTextEditor.onEscapeKey ();
+    EXPECT_EQ (session ().getBarCueOverride (3).speechTextOverride, "7");
+    EXPECT_EQ (page ().cueTextEditor.getText (), "7");
+    EXPECT_FALSE (page ().cueTextEditor.hasKeyboardFocus (true));
+
     // A bar that the custom start leaves unspoken has no number to replace: a clear refusal.
     auto settings = session ().takeEditorSnapshot ().status.settings.barCues;
     settings.useCustomStartBar = true;
@@ -477,7 +488,7 @@ TEST_F (FineTunePage, InspectorShowsAgreementAndGuardsTheText)
     page ().cueTextEditor.onReturnKey ();
     EXPECT_TRUE (page ().isTextErrorShown ());
     EXPECT_TRUE (page ().hintLabel.getText ().contains ("before the custom start bar"));
-    EXPECT_EQ (session ().getBarCueOverride (3).speechTextOverride, "");
+    EXPECT_EQ (session ().getBarCueOverride (3).speechTextOverride, "7") << "nothing stored";
     settings.useCustomStartBar = false;
     session ().applyGenerationSettings (settings);
     session ().setAnnouncementLanguageByUser (0);
