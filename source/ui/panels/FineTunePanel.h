@@ -17,7 +17,7 @@
 #include "processor/EditorSession.h"
 #include "ui/look/ThemePalette.h"
 #include "ui/panels/BarRowIndex.h"
-#include "ui/panels/FineTunePlacement.h"
+#include "ui/panels/BlockPlacement.h"
 #include "ui/panels/GeneratingOverlay.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -5,9 +5,9 @@
 #include "timeline/CueList.h"
 #include "timeline/RateGrid.h"
 #include "ui/panels/BarRowIndex.h"
+#include "ui/panels/BlockPlacement.h"
 #include "ui/panels/FineTuneBlockEdits.h"
 #include "ui/panels/FineTuneGrid.h"
-#include "ui/panels/FineTunePlacement.h"
 
 #include <gtest/gtest.h>
 
