@@ -2,6 +2,7 @@
 // scrolling a page of lanes and painting it, a Shift-double-click that takes a kind in every bar, the
 // inspector over all of them, and M on all, which reads every bar's override and commits one batch; that
 // last freeze is also taken apart into its reads and its batch.
+#include "processor/ProcessorTestAccess.h"
 #include "processor/QuillbeatAudioProcessor.h"
 #include "support/BenchSongs.h"
 #include "ui/look/QuillbeatLookAndFeel.h"
@@ -38,8 +39,7 @@ struct LongSongPage
             static_cast<ProjectTimeline&> (timeline) = bench::songOfBars ("bench-fine-tune-page", kBars);
             timeline.recordedAtMs = 1;
             timeline.barEventCount = kBars;
-            const juce::ScopedLock sl (processor->getStateLock ());
-            processor->adoptTimeline (timeline);
+            ProcessorTestAccess::adoptTimeline (*processor, timeline);
         }
         session = processor.get ();
         drain ();
@@ -70,7 +70,7 @@ struct LongSongPage
 
     void newRevision ()
     {
-        processor->scheduleCuePlanAnalysis ();
+        ProcessorTestAccess::scheduleCuePlanAnalysis (*processor);
         drain ();
     }
 
