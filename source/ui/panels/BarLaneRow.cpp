@@ -398,7 +398,13 @@ void FineTunePanel::BarLaneRow::mouseMove (const juce::MouseEvent& e)
         const auto rect = blockBounds (hit);
         const bool nearEdge = std::abs (e.position.x - rect.getX ()) <= kEdgeZone * u ||
                               std::abs (e.position.x - rect.getRight ()) <= kEdgeZone * u;
-        shape = nearEdge ? juce::MouseCursor::LeftRightResizeCursor : juce::MouseCursor::DraggingHandCursor;
+        if (!nearEdge)
+        {
+            setMouseCursor (panel.getBlockDragCursor ());
+            setTooltip (tooltipFor (e.position));
+            return;
+        }
+        shape = juce::MouseCursor::LeftRightResizeCursor;
     }
     setMouseCursor (shape);
     setTooltip (tooltipFor (e.position));

@@ -272,6 +272,28 @@ void FineTunePanel::repaintVisibleRows ()
             content->repaint ();
 }
 
+const juce::MouseCursor& FineTunePanel::getBlockDragCursor ()
+{
+    if (!blockDragCursor.has_value ())
+    {
+        // A closed hand, 16 px: four knuckles over the palm and the thumb, white with a black outline.
+        constexpr int kSize = 16;
+        juce::Image hand (juce::Image::ARGB, kSize, kSize, true);
+        juce::Graphics g (hand);
+        juce::Path shape;
+        shape.addRoundedRectangle (3.5f, 6.5f, 10.0f, 7.5f, 2.5f);
+        for (int finger = 0; finger < 4; ++finger)
+            shape.addRoundedRectangle (3.5f + 2.5f * (float)finger, 4.5f, 2.5f, 4.0f, 1.2f);
+        shape.addRoundedRectangle (1.5f, 7.5f, 3.0f, 4.0f, 1.4f);
+        g.setColour (juce::Colours::black);
+        g.strokePath (shape, juce::PathStrokeType (2.0f));
+        g.setColour (juce::Colours::white);
+        g.fillPath (shape);
+        blockDragCursor.emplace (hand, kSize / 2, kSize / 2);
+    }
+    return *blockDragCursor;
+}
+
 // ---- List model ----
 
 int FineTunePanel::getNumRows ()

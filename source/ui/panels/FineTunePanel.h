@@ -75,6 +75,8 @@ public:
     // False while the panel or a parent is disabled or the session prepares a report.
     bool canEdit ();
     void repaintVisibleRows ();
+    // The dragging hand over a block, drawn here: JUCE 7.0.5 decodes its own from a GIF past a buffer's start.
+    const juce::MouseCursor& getBlockDragCursor ();
 
     // ---- Selection (FineTuneSelection.cpp) ----
     const std::set<BlockKey>& getSelection () const { return selection; }
@@ -210,6 +212,7 @@ private:
     bool statusIsError = false; // statusMessage is a refusal, shown in the error colour
 
     BarRowIndex rowIndex;
+    std::optional<juce::MouseCursor> blockDragCursor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FineTunePanel)
 };
