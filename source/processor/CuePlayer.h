@@ -110,42 +110,55 @@ private:
     int64_t takeStandaloneCursor ();
     void setDisplayPosition (int64_t position, int64_t length, bool valid);
 
+    // Every atomic below uses the default (sequentially consistent) order unless it says otherwise: each is
+    // a lone flag or value read once per block, and the few that must be seen in order are stored in that
+    // order and say so.
+
     // Opened, closed and stopped by the message thread; read by the audio thread without waiting.
     PreviewStreamSource previewStream;
-    // Set by the message thread; read by the audio thread.
+    // Message thread: set after the output is open in the stream, cleared before the stream is closed or
+    // replaced, so the audio thread reads the stream only while it holds that output. Read once per block.
     std::atomic<bool> outputReady{false};
-    std::atomic<bool> previewMuted{false};     // the Mute Preview toggle
-    std::atomic<bool> previewMetronome{false}; // mix the click track into playback
+    std::atomic<bool> previewMuted{false};     // message thread (Mute Preview); the audio thread reads it
+    std::atomic<bool> previewMetronome{false}; // message thread (mix the click track); the audio thread reads it
     // Published by the message thread (the cue-plan analysis); read by the audio thread one block at a time.
     SingleSlotExchange<PublishedClickTrack> clickTrackSlot;
-    // Sized by prepare; written by the audio thread only.
+    // Sized by prepare between blocks; otherwise the audio thread's only.
     juce::AudioBuffer<float> scratchBuffer{1, 4096};
 
-    // The stream at the host's play-head: written by the audio thread, and reset by prepare and release
-    // between blocks.
+    // The stream at the host's play-head: the audio thread's, reset by prepare and release, which the host
+    // calls between blocks (atomics because those run on the host's thread).
     std::atomic<bool> hostStreamPrimed{false};
     std::atomic<int64_t> hostStreamExpectedNext{-1};
     // The stream's two hint positions as last set here (the stream takes both at once): written by the audio
-    // thread and by a seek or a start on the message thread.
+    // thread and by a seek or a start on the message thread. A seek's pair may interleave with a block's;
+    // they are only where the stream keeps blocks ready, and the next block sets them again.
     std::atomic<int64_t> streamHintFirst{-1};
     std::atomic<int64_t> streamHintSecond{-1};
 
     // The standalone transport: the cursor is written by the audio thread only; the message thread asks for a
-    // new position through standaloneSeekRequest (-1 = none), which the audio thread takes.
+    // new position through standaloneSeekRequest (-1 = none), which the audio thread takes with one exchange
+    // at the start of a block, so a seek is never lost to a block in flight (release on store, acquire on
+    // take: the cursor read after a take is the sought one).
     std::atomic<int64_t> standaloneCursor{0};
     std::atomic<int64_t> standaloneSeekRequest{-1};
     // Started and paused by the message thread; paused by the audio thread at the end of the output.
     std::atomic<bool> standalonePlaying{false};
-    // Set by the message thread; taken by the audio thread into the block's MIDI.
+    // Stored by the message thread; the audio thread takes it with one exchange into the block's MIDI, so a
+    // request is sent once, and of two between blocks the later one.
     std::atomic<juce::int32> pendingTransportRequest{transportNone};
 
-    // Written by the audio thread and by a seek; read by the readout.
+    // Written by the audio thread each block and by a seek; read by the readout. Three stores, not one: a
+    // refresh may read a position of one block with the length of the next, which the next refresh mends.
     std::atomic<int64_t> displayPosition{0};
     std::atomic<int64_t> displayLength{0};
     std::atomic<bool> displayPositionValid{false};
 
-    // The audition: the message thread publishes the buffer and sets pending and playing (under the
-    // processor's audition lock); the audio thread advances the read position and ends playing.
+    // The audition: the message thread (under the processor's audition lock) publishes the buffer, then sets
+    // its length and then playing, so an audio thread that sees playing finds that buffer; a stop clears
+    // pending and playing before it empties the slot, and the audio thread, which checks pending first, then
+    // playing, then the slot, stops on an empty slot. The audio thread advances the read position and ends
+    // playing at the buffer's end.
     SingleSlotExchange<AuditionBuffer> auditionBufferSlot;
     std::atomic<int64_t> auditionReadPosition{0};
     std::atomic<int64_t> auditionLength{0};

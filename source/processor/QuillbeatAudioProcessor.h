@@ -41,6 +41,11 @@
 // import adopting its timeline) also around outputLock and planLock. The audio thread takes no lock: it only
 // tries transportLock and captureLock.
 //
+// The atomics use the default (sequentially consistent) order: each is a lone flag, counter or value, read
+// alone, and where two must be seen in order the writer stores them in that order and the comment says so.
+// An alive token's flag is the one exception, cleared with release and read with acquire (PostingHelpers).
+// The cue player's atomics are described in CuePlayer.h.
+//
 //   members                                   Topic                 written by
 //   engine rate, prepared, host kind          (the main file)       the host's thread, prepareToPlay
 //   alive token, closing                      (the main file)       message thread; shutdown
@@ -191,7 +196,8 @@ private:
     void bumpGenerationCounter ();
     bool isStandaloneWrapper () const;
 
-    // Written by prepareToPlay and releaseResources on the host's thread; read on every thread.
+    // Written by prepareToPlay and releaseResources on the host's thread; read on every thread. The rate is
+    // stored before prepared, so whoever sees prepared reads the prepared rate.
     std::atomic<double> engineSampleRate{44100.0};
     std::atomic<bool> isPrepared{false};
     HostKind hostKind = hostKindGeneric; // set at construction
@@ -262,12 +268,14 @@ private:
     // A request waits for the thread: set by a start on the message thread, taken by the generation thread,
     // cleared by a cancel, a clear or a load.
     std::atomic<bool> generationActive{false};
-    // A start asked for while a pass runs: set by the message thread, taken by the deferred work.
+    // A start asked for while a pass runs: set by the message thread, taken (one exchange) by the deferred
+    // work, so one restart follows however many starts were asked for.
     std::atomic<bool> generationRestartPending{false};
     // The job counter: advanced by the message thread when a pass starts (its new value numbers the pass) and
     // by an automation cancel; read by the message thread.
     std::atomic<int> generationJobCounter{0};
-    // The number of the last pass the generation thread finished; read by the message thread.
+    // The number of the last pass the generation thread finished, stored before it posts the pass's result,
+    // so the result's handler reads it; read by the message thread.
     std::atomic<int> lastFinishedJobId{0};
     // An invalidation count, not a job id: advanced under stateLock whenever the output goes stale or a load
     // starts (the new value is that load's id). Shared with the output loads and the deferred closes and

@@ -126,7 +126,7 @@ TEST_F (AutomationJobs, ACancelStopsThePassOnceAndASecondIsTooLate)
 
     ASSERT_TRUE (waitUntilSettled ());
     pumpFor (50);
-    EXPECT_EQ (Access::lastFinishedJobId (p ()), generation);
+    EXPECT_EQ (p ().takeEditorSnapshot ().generation.finishedCount, generation);
     EXPECT_EQ (status ().sessionState, SessionState::Recorded);
     EXPECT_FALSE (cueSlotWavPath (1).exists ());
     EXPECT_TRUE (renderFilesIn (cueSlotFolder (1)).isEmpty ());

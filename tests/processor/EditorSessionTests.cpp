@@ -91,10 +91,16 @@ TEST_F (EditorSessionTest, GenerationProgressSaysWhetherAPassReallyRuns)
     s = seam ().takeEditorSnapshot ();
     EXPECT_EQ (s.generation.startedCount, 1);
     EXPECT_TRUE (s.generation.running);
-    ASSERT_TRUE (pumpUntil ([this] { return status ().sessionState == SessionState::Ready && status ().hasWaveform; }));
+    // The pass's thread posts its result before it ends, so Ready can be seen while the thread is still on its
+    // way out: wait for the snapshot to say the pass is over, as the window does.
+    ASSERT_TRUE (pumpUntil (
+        [this]
+        {
+            const auto now = seam ().takeEditorSnapshot ();
+            return now.status.sessionState == SessionState::Ready && now.status.hasWaveform && !now.generation.running;
+        }));
     s = seam ().takeEditorSnapshot ();
     EXPECT_EQ (s.generation.finishedCount, 1);
-    EXPECT_FALSE (s.generation.running);
     EXPECT_GT (seam ().getOutputThumbnail ().getTotalLength (), 0.0);
 
     // A pass cancelled by automation never finishes as the counter's number, but stops running.

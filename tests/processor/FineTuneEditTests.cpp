@@ -207,7 +207,7 @@ TEST_F (FineTuneEdits, TheRateLadderClampsAndItsAutoRungClearsEveryOverride)
     // Already automatic: no invalidation, but an analysis is still asked for.
     const auto quiet = Access::timelineRevision (p ());
     const auto requests = Access::analysisCounter (p ());
-    Access::clearAllCueOverrides (p ());
+    EXPECT_EQ (p ().setFineTuneAutoOptimize (true), "");
     EXPECT_EQ (Access::timelineRevision (p ()), quiet);
     EXPECT_GT (Access::analysisCounter (p ()), requests);
 }

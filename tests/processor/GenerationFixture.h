@@ -112,15 +112,18 @@ protected:
             });
     }
 
+    // Until the pass's thread has ended as well: it posts its result first, and a start while it is still on
+    // its way out would only be noted for later.
     bool generateToReady ()
     {
         p ().startSpeechGeneration ();
         return pumpUntil (
                    [this]
                    {
-                       const auto s = status ();
-                       return s.sessionState == SessionState::Error ||
-                              (s.sessionState == SessionState::Ready && s.hasWaveform);
+                       const auto now = p ().takeEditorSnapshot ();
+                       const auto& s = now.status;
+                       return !now.generation.running && (s.sessionState == SessionState::Error ||
+                                                          (s.sessionState == SessionState::Ready && s.hasWaveform));
                    }) &&
                status ().sessionState == SessionState::Ready;
     }

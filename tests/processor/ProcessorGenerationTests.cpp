@@ -57,7 +57,7 @@ TEST_F (ProcessorGeneration, APassPublishesAVerifiedMonoTrackIntoTheSlot)
     EXPECT_EQ (s.statusText, "Generation complete \xe2\x80\x94 press play");
     EXPECT_TRUE (Access::player (p ()).isOutputReady ());
     EXPECT_TRUE (s.hasWaveform);
-    EXPECT_TRUE (Access::hasThumbnail (p ()));
+    EXPECT_GT (p ().getOutputThumbnail ().getTotalLength (), 0.0);
     EXPECT_EQ (s.outputMaxProjectBar, 2147483647);
 
     const auto report = s.renderReport;
@@ -137,16 +137,16 @@ TEST_F (ProcessorGeneration, ThreeStartsDuringAPassGiveExactlyOneMorePass)
 {
     prepareWithSong (16);
     p ().startSpeechGeneration ();
-    EXPECT_EQ (Access::jobCounter (p ()), 1);
+    EXPECT_EQ (p ().takeEditorSnapshot ().generation.startedCount, 1);
     for (int i = 0; i < 3; ++i)
         p ().startSpeechGeneration ();
-    EXPECT_EQ (Access::jobCounter (p ()), 1);
+    EXPECT_EQ (p ().takeEditorSnapshot ().generation.startedCount, 1);
 
-    ASSERT_TRUE (pumpUntil ([this] { return Access::jobCounter (p ()) == 2; }));
+    ASSERT_TRUE (pumpUntil ([this] { return p ().takeEditorSnapshot ().generation.startedCount == 2; }));
     ASSERT_TRUE (pumpUntil ([this] { return status ().sessionState == SessionState::Ready; }));
     pumpFor (2500); // past two timer ticks
-    EXPECT_EQ (Access::jobCounter (p ()), 2);
-    EXPECT_EQ (Access::lastFinishedJobId (p ()), 2);
+    EXPECT_EQ (p ().takeEditorSnapshot ().generation.startedCount, 2);
+    EXPECT_EQ (p ().takeEditorSnapshot ().generation.finishedCount, 2);
     EXPECT_EQ (status ().sessionState, SessionState::Ready);
 }
 

@@ -25,17 +25,12 @@ struct ProcessorTestAccess
     static AliveFlag aliveFlag (Processor& p) { return p.aliveToken.load (); }
     static uint32_t generationCounter (Processor& p) { return p.generationCounter->load (); }
     static int64_t timelineRevision (Processor& p) { return p.timelineRevision; }
-    static DocumentService& documents (Processor& p) { return p.documentService; }
-    static const juce::String& documentId (Processor& p) { return p.documentId; }
     static bool& stateLoadInProgress (Processor& p) { return p.stateLoadInProgress; }
     static int& cueSlotId (Processor& p) { return p.cueSlotId; }
     static const juce::String& cueSlotOwnerId (Processor& p) { return p.cueSlotOwnerId; }
-    static int jobCounter (Processor& p) { return p.generationJobCounter.load (); }
-    static int lastFinishedJobId (Processor& p) { return p.lastFinishedJobId.load (); }
     static bool& autoOptimize (Processor& p) { return p.fineTuneAutoOptimize; }
     static bool generationActive (Processor& p) { return p.generationActive.load (); }
     static bool threadRunning (Processor& p) { return p.isThreadRunning (); }
-    static bool hasThumbnail (Processor& p) { return p.thumbnail.getTotalLength () > 0.0; }
     static int fineTuneVoiceLoads (Processor& p) { return p.fineTuneVoice.getLoadCount (); }
     static int analysisCounter (Processor& p) { return p.analysisCounter.load (); }
     static bool analysisInFlight (Processor& p) { return p.analysisInFlight.load (); }
@@ -77,9 +72,7 @@ struct ProcessorTestAccess
     {
         return p.normaliseBarRange (barCues);
     }
-    static void applyDocumentState (Processor& p) { p.applyDocumentState (); }
     static void refreshOutputState (Processor& p) { p.refreshOutputState (); }
-    static void runDeferredWork (Processor& p) { p.runDeferredWork (); }
     static void invalidateOutputAndRefresh (Processor& p) { p.invalidateOutputAndRefresh (); }
     static void invalidateGeneratedOutput (Processor& p) { p.invalidateGeneratedOutput (); }
     static void loadGeneratedOutputAsync (Processor& p) { p.loadGeneratedOutputAsync (); }
@@ -100,7 +93,6 @@ struct ProcessorTestAccess
     {
         return p.applyCueOverrideEdit (edit);
     }
-    static juce::String clearAllCueOverrides (Processor& p) { return p.clearAllCueOverrides (); }
     static void scheduleCuePlanAnalysis (Processor& p) { p.scheduleCuePlanAnalysis (); }
     static void ensureCuePlanAnalysis (Processor& p) { p.ensureCuePlanAnalysis (); }
     static std::vector<CueEvent> buildPlannedCues (Processor& p) { return p.buildPlannedCues (); }
