@@ -1,10 +1,14 @@
 // The audio callback's cost per 512-sample block inside a plug-in playing the cue track at the host's
 // play-head: median, 99th percentile and worst block over 20 runs while another thread keeps republishing
 // the playback snapshot, as fractions of the block's real-time budget (512 / rate). A second benchmark plays
-// in real time while another thread writes a large file to disk, as a generation does. Both report the
-// samples the preview stream could not deliver in time (its miss count) over all runs, and in how many runs
-// any were missed; each run opens the track afresh, as a render's publication does.
+// in real time while another thread writes a large file to disk, as a generation does, and a third while
+// whole songs are rendered on every core. All report the samples the preview stream could not deliver in
+// time (its miss count) over all runs, and in how many runs any were missed; each run opens the track afresh,
+// as a render's publication does.
 #include "processor/PlaybackFixtures.h"
+#include "speech/CueTrackRenderer.h"
+#include "support/BenchSongs.h"
+#include "timeline/CueList.h"
 
 #include <benchmark/benchmark.h>
 
@@ -193,6 +197,29 @@ void writeLargeFile (QuillbeatAudioProcessor&, const ProjectTimeline&, std::atom
     target.deleteFile ();
 }
 
+// A generation on every core beside the playback: a 2,000-bar English song rendered again and again, its
+// bars prepared by a worker per core below normal priority, as the processor runs its smaller pool.
+void renderOnEveryCore (QuillbeatAudioProcessor&, const ProjectTimeline&, std::atomic<bool>& stop)
+{
+    const auto song = bench::songOfBars ("bench-beside-playback-", 2000);
+    const auto cues = buildCueList (song, BarReadingMode::concise, CueListSettings{}, CuePreviewSwitches{},
+                                    AnnouncementLanguage::english);
+    SpeechAssetLibrary library;
+    if (!library.loadVoicePack (0))
+        return;
+    CueTrackRenderOptions options;
+    options.workers = juce::SystemStats::getNumCpus ();
+    options.belowNormalPriority = true;
+    const auto target = benchFolder ().getChildFile ("render.wav");
+    while (!stop.load ())
+    {
+        juce::String error;
+        renderCueTrack (
+            target, song, cues, library, error, [&stop] { return stop.load (); }, -1, {}, nullptr, nullptr, options);
+    }
+    target.deleteFile ();
+}
+
 void BM_ProcessBlockWhileTheSnapshotChurns (benchmark::State& state)
 {
     const auto rate = static_cast<double> (state.range (0));
@@ -218,6 +245,19 @@ void BM_ProcessBlockInRealTimeWhileAFileIsWritten (benchmark::State& state)
         report (state, playRuns (rate, blocks, 1.0, writeLargeFile), blocks);
 }
 BENCHMARK (BM_ProcessBlockInRealTimeWhileAFileIsWritten)
+    ->Arg (48000)
+    ->Iterations (1)
+    ->UseManualTime ()
+    ->Unit (benchmark::kSecond);
+
+void BM_ProcessBlockInRealTimeWhileRendersRunOnEveryCore (benchmark::State& state)
+{
+    const auto rate = static_cast<double> (state.range (0));
+    const auto blocks = static_cast<int> (10.0 * rate / kPlaybackBlock);
+    for (auto _ : state)
+        report (state, playRuns (rate, blocks, 1.0, renderOnEveryCore), blocks);
+}
+BENCHMARK (BM_ProcessBlockInRealTimeWhileRendersRunOnEveryCore)
     ->Arg (48000)
     ->Iterations (1)
     ->UseManualTime ()

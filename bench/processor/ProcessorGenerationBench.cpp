@@ -1,14 +1,15 @@
 // Generation of whole songs through the processor (start, generation thread, publication, load to Ready)
-// beside the bare renderer on the same songs in the same run: wall time, real-time factor, peak memory.
+// beside the bare renderer on the same songs and the same pool, alternately in one run: wall times, the
+// processor's as a multiple of the bare render's, real-time factor, peak memory.
 #include "processor/ProcessorTestAccess.h"
 #include "processor/QuillbeatAudioProcessor.h"
-#include "processor/automation/ArtifactReceipt.h"
 #include "speech/CueTrackRenderer.h"
 #include "support/BenchSongs.h"
 #include "timeline/CueList.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -58,16 +59,19 @@ private:
     std::string folder;
 };
 
-void report (benchmark::State& state, const ProjectTimeline& timeline, double seconds)
+// The processor's pool: a worker per two logical cores, at most eight, below normal priority.
+CueTrackRenderOptions processorsPool (CueTrackDigest& digest)
 {
-    const auto audioSeconds = static_cast<double> (timeline.totalSamples) / kRate;
-    state.counters["realtime_factor"] = audioSeconds * static_cast<double> (state.iterations ()) / seconds;
-    state.counters["wall_s"] = seconds / static_cast<double> (state.iterations ());
-    state.counters["peak_rss_MB"] = peakResidentMegabytes ();
+    CueTrackRenderOptions options;
+    options.workers = std::clamp (juce::SystemStats::getNumCpus () / 2, 1, 8);
+    options.belowNormalPriority = true;
+    options.digest = &digest;
+    return options;
 }
 
-// The bare render followed by the SHA-256 receipt that every pass must take of its file.
-bool renderOnce (const ProjectTimeline& timeline, const juce::File& file, bool hash, juce::String& error)
+// The bare render as the generation thread runs it: the voice loaded, the cues planned and the track
+// rendered on the processor's pool, its read-back taking the receipt's hash.
+bool renderBare (const ProjectTimeline& timeline, const juce::File& file, juce::String& error)
 {
     SpeechAssetLibrary library;
     const auto cues = buildCueList (timeline, BarReadingMode::concise, CueListSettings{},
@@ -77,81 +81,65 @@ bool renderOnce (const ProjectTimeline& timeline, const juce::File& file, bool h
         error = library.getLastError ();
         return false;
     }
-    if (!renderCueTrack (file, timeline, cues, library, error, {}, -1, {}, nullptr, nullptr))
-        return false;
-    if (!hash)
-        return true;
-    AutomationArtifacts::ArtifactReceipt receipt;
-    ErrorInfo hashError;
-    if (AutomationArtifacts::makeArtifactReceipt (file.getFullPathName (), receipt, hashError, {}))
-        return true;
-    error = hashError.message;
-    return false;
+    CueTrackDigest digest;
+    return renderCueTrack (file, timeline, cues, library, error, {}, -1, {}, nullptr, nullptr,
+                           processorsPool (digest)) &&
+           digest.sha256.isNotEmpty ();
 }
 
-// The renderer alone, optionally with the artifact receipt's hash of the finished file.
-void bareRender (benchmark::State& state, bool hash)
+// Start to Ready through the processor; false with the status text when it ends in an error.
+bool generateOnce (QuillbeatAudioProcessor& processor, const RecordedTimeline& timeline, juce::String& error)
 {
-    const PrivateHome home;
-    const auto timeline = songOfBars (static_cast<int> (state.range (0)));
-    const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("bare.wav");
-    double seconds = 0.0;
-    for (auto _ : state)
+    Access::adoptTimeline (processor, timeline); // a new timeline each time: nothing is reused
+    processor.startSpeechGeneration ();
+    ProcessorStatusSnapshot status;
+    for (;;)
     {
-        juce::String error;
-        const auto start = juce::Time::getMillisecondCounterHiRes ();
-        if (!renderOnce (timeline, file, hash, error))
-            state.SkipWithError (error.toRawUTF8 ());
-        seconds += (juce::Time::getMillisecondCounterHiRes () - start) / 1000.0;
+        status = processor.takeEditorSnapshot ().status;
+        if (status.sessionState == SessionState::Ready || status.sessionState == SessionState::Error)
+            break;
+        if (!juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
     }
-    report (state, timeline, seconds);
-    if (hash)
-        state.counters["file_MB"] = static_cast<double> (file.getSize ()) / 1048576.0;
+    error = status.statusText;
+    return status.sessionState == SessionState::Ready;
 }
 
-void bareRenderAndHash (benchmark::State& state)
-{
-    bareRender (state, true);
-}
-
-void bareRenderCueTrack (benchmark::State& state)
-{
-    bareRender (state, false);
-}
-
-void generateThroughProcessor (benchmark::State& state)
+// The bare render and a generation through the processor, one after the other in every iteration.
+void generateBesideTheBareRender (benchmark::State& state)
 {
     const PrivateHome home;
     RecordedTimeline timeline;
     static_cast<ProjectTimeline&> (timeline) = songOfBars (static_cast<int> (state.range (0)));
+    const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("bare.wav");
     QuillbeatAudioProcessor processor;
     processor.prepareToPlay (kRate, 512);
     // The bare render speaks Chinese without previews; so does the processor here, whatever the UI language.
     processor.setAnnouncementLanguageByUser (0);
     processor.setAnnouncePreviews (false, false);
-    double seconds = 0.0;
+    double bareSeconds = 0.0, processorSeconds = 0.0;
     for (auto _ : state)
     {
-        Access::adoptTimeline (processor, timeline); // a new timeline each time: nothing is reused
-        const auto start = juce::Time::getMillisecondCounterHiRes ();
-        processor.startSpeechGeneration ();
-        ProcessorStatusSnapshot status;
-        for (;;)
-        {
-            status = processor.takeEditorSnapshot ().status;
-            if (status.sessionState == SessionState::Ready || status.sessionState == SessionState::Error)
-                break;
-            if (!juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
-        }
-        seconds += (juce::Time::getMillisecondCounterHiRes () - start) / 1000.0;
-        if (status.sessionState != SessionState::Ready)
-            state.SkipWithError (status.statusText.toRawUTF8 ());
+        juce::String error;
+        auto start = juce::Time::getMillisecondCounterHiRes ();
+        if (!renderBare (timeline, file, error))
+            state.SkipWithError (error.toRawUTF8 ());
+        bareSeconds += (juce::Time::getMillisecondCounterHiRes () - start) / 1000.0;
+        file.deleteFile ();
+
+        start = juce::Time::getMillisecondCounterHiRes ();
+        if (!generateOnce (processor, timeline, error))
+            state.SkipWithError (error.toRawUTF8 ());
+        processorSeconds += (juce::Time::getMillisecondCounterHiRes () - start) / 1000.0;
     }
-    report (state, timeline, seconds);
+    const auto iterations = static_cast<double> (state.iterations ());
+    const auto audioSeconds = static_cast<double> (timeline.totalSamples) / kRate;
+    state.counters["bare_s"] = bareSeconds / iterations;
+    state.counters["processor_s"] = processorSeconds / iterations;
+    state.counters["processor_over_bare"] = processorSeconds / bareSeconds;
+    state.counters["realtime_factor"] = audioSeconds * iterations / processorSeconds;
+    state.counters["peak_rss_MB"] = peakResidentMegabytes ();
 }
 } // namespace
 
-BENCHMARK (bareRenderCueTrack)->Arg (200)->Arg (2000)->Unit (benchmark::kSecond)->Iterations (3);
-BENCHMARK (bareRenderAndHash)->Arg (200)->Arg (2000)->Unit (benchmark::kSecond)->Iterations (3);
-BENCHMARK (generateThroughProcessor)->Arg (200)->Arg (2000)->Unit (benchmark::kSecond)->Iterations (3);
+BENCHMARK (generateBesideTheBareRender)->Arg (200)->Arg (2000)->Unit (benchmark::kSecond)->Iterations (3);

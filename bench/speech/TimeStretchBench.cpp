@@ -1,5 +1,6 @@
 // Speed of the phase-vocoder time stretch on real speech, per frame transform, and, when the build links
-// them (QUILLBEAT_BENCH_REFERENCE_STRETCHERS), against Rubber Band (R2 and R3 engines) and SoundTouch.
+// them (QUILLBEAT_BENCH_REFERENCE_STRETCHERS), against Rubber Band (R2 and R3 engines) and SoundTouch,
+// timed alternately with ours in one run.
 // The reference libraries are linked by this benchmark only, never by the product.
 #include "speech/ClipShaping.h"
 #include "speech/CueClipAssembly.h"
@@ -10,8 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <complex>
-#include <map>
+#include <memory>
 #include <vector>
 
 #if defined(QUILLBEAT_BENCH_REFERENCE_STRETCHERS)
@@ -61,13 +61,24 @@ const juce::AudioBuffer<float>& speechMaterial ()
 
 const char* transformName (StretchTransformKind kind)
 {
-    return kind == StretchTransformKind::kissReal ? "kiss" : "juce";
+    switch (kind)
+    {
+    case StretchTransformKind::kissReal:
+        return "kiss";
+    case StretchTransformKind::specialisedReal:
+        return "own";
+    case StretchTransformKind::juceComplex:
+        break;
+    }
+    return "juce";
 }
+
+constexpr double kMaterialSeconds = (double)kMaterialSamples / kRate;
 
 void reportRealTime (benchmark::State& state)
 {
     state.counters["audio_x_realtime"] =
-        benchmark::Counter ((double)kMaterialSamples / kRate, benchmark::Counter::kIsIterationInvariantRate);
+        benchmark::Counter (kMaterialSeconds, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void benchStretch (benchmark::State& state, StretchTransformKind kind, double ratio)
@@ -87,54 +98,53 @@ void benchTransform (benchmark::State& state, StretchTransformKind kind)
 {
     auto transform = createStretchTransform (kind);
     std::vector<float> frame (kStretchFrameSize), back (kStretchFrameSize);
-    std::vector<std::complex<float>> bins (kStretchBinCount);
+    std::vector<float> re (kStretchBinCount), im (kStretchBinCount);
     for (int i = 0; i < kStretchFrameSize; ++i)
         frame[(size_t)i] = std::sin (0.01f * (float)i);
     for (auto _ : state)
     {
-        transform->forward (frame.data (), bins.data ());
-        transform->inverse (bins.data (), back.data ());
+        transform->forward (frame.data (), re.data (), im.data ());
+        transform->inverse (re.data (), im.data (), back.data ());
         benchmark::DoNotOptimize (back.data ());
     }
     state.SetLabel ("forward + inverse");
 }
 
 #if defined(QUILLBEAT_BENCH_REFERENCE_STRETCHERS)
-double secondsPerStretch (TimeStretcher& stretcher, double ratio, int runs)
+template<typename Work> double secondsOf (Work&& work)
+{
+    const auto start = std::chrono::steady_clock::now ();
+    work ();
+    return std::chrono::duration<double> (std::chrono::steady_clock::now () - start).count ();
+}
+
+// Ours and a reference on the same material, one after the other in every iteration, so that both see
+// the same machine. A reference is made anew for every iteration, outside the timing, as a render makes
+// its stretcher once: a reused Rubber Band R2 stretcher grows slower with every reset. Counters: time per
+// second of input, and ours as a share of theirs.
+template<typename MakeReference, typename RunReference>
+void benchVersus (benchmark::State& state, double ratio, MakeReference&& make, RunReference&& run)
 {
     const auto& material = speechMaterial ();
-    stretcher.stretch (material, ratio);
-    const auto start = std::chrono::steady_clock::now ();
-    for (int i = 0; i < runs; ++i)
-        benchmark::DoNotOptimize (stretcher.stretch (material, ratio).getReadPointer (0));
-    return std::chrono::duration<double> (std::chrono::steady_clock::now () - start).count () / runs;
-}
-
-// Our stretcher with the fastest transform, timed once per ratio for the comparisons.
-double oursSecondsPerStretch (double ratio)
-{
-    static std::map<double, double> measured;
-    if (const auto found = measured.find (ratio); found != measured.end ())
-        return found->second;
-    TimeStretcher stretcher;
-    return measured[ratio] = secondsPerStretch (stretcher, ratio, 10);
-}
-
-// Shared timing loop of a reference: counters give our time as a share of the reference's time.
-template<typename Stretch> void benchReference (benchmark::State& state, double ratio, Stretch&& stretch)
-{
-    if (speechMaterial ().getNumSamples () == 0)
+    if (material.getNumSamples () == 0)
     {
         state.SkipWithError ("speech pack not found");
         return;
     }
-    const auto start = std::chrono::steady_clock::now ();
+    TimeStretcher ours;
+    ours.stretch (material, ratio); // builds the engine, as the first cue of a render does
+    double oursSeconds = 0.0, theirsSeconds = 0.0;
     for (auto _ : state)
-        stretch ();
-    const auto theirs = std::chrono::duration<double> (std::chrono::steady_clock::now () - start).count () /
-                        (double)state.iterations ();
-    state.counters["ours_over_theirs"] = oursSecondsPerStretch (ratio) / theirs;
-    reportRealTime (state);
+    {
+        oursSeconds +=
+            secondsOf ([&] { benchmark::DoNotOptimize (ours.stretch (material, ratio).getReadPointer (0)); });
+        auto reference = make ();
+        theirsSeconds += secondsOf ([&] { run (*reference); });
+    }
+    const auto perInputSecond = 1000.0 / (kMaterialSeconds * (double)state.iterations ());
+    state.counters["ours_ms_per_input_s"] = oursSeconds * perInputSecond;
+    state.counters["theirs_ms_per_input_s"] = theirsSeconds * perInputSecond;
+    state.counters["ours_over_theirs"] = oursSeconds / theirsSeconds;
 }
 
 void benchRubberBand (benchmark::State& state, double ratio, bool finerEngine)
@@ -143,64 +153,67 @@ void benchRubberBand (benchmark::State& state, double ratio, bool finerEngine)
     const auto options =
         RubberBandStretcher::OptionProcessOffline |
         (finerEngine ? RubberBandStretcher::OptionEngineFiner : RubberBandStretcher::OptionEngineFaster);
-    RubberBandStretcher stretcher ((size_t)kRate, 1, options, 1.0 / ratio);
     const auto& material = speechMaterial ();
     const float* input[] = {material.getReadPointer (0)};
     std::vector<float> output ((size_t)(kMaterialSamples / ratio) + 65536);
-    float* outputs[] = {output.data ()};
 
-    benchReference (state, ratio,
-                    [&]
-                    {
-                        stretcher.reset ();
-                        stretcher.setExpectedInputDuration ((size_t)kMaterialSamples);
-                        stretcher.setMaxProcessSize ((size_t)kMaterialSamples);
-                        stretcher.study (input, (size_t)kMaterialSamples, true);
-                        stretcher.process (input, (size_t)kMaterialSamples, true);
-                        size_t received = 0;
-                        while (stretcher.available () > 0 && received < output.size ())
-                        {
-                            float* at[] = {output.data () + received};
-                            received += stretcher.retrieve (
-                                at, std::min ((size_t)stretcher.available (), output.size () - received));
-                        }
-                        benchmark::DoNotOptimize (outputs[0]);
-                    });
+    benchVersus (
+        state, ratio, [&] { return std::make_unique<RubberBandStretcher> ((size_t)kRate, 1, options, 1.0 / ratio); },
+        [&] (RubberBandStretcher& stretcher)
+        {
+            stretcher.setExpectedInputDuration ((size_t)kMaterialSamples);
+            stretcher.setMaxProcessSize ((size_t)kMaterialSamples);
+            stretcher.study (input, (size_t)kMaterialSamples, true);
+            stretcher.process (input, (size_t)kMaterialSamples, true);
+            size_t received = 0;
+            while (stretcher.available () > 0 && received < output.size ())
+            {
+                float* at[] = {output.data () + received};
+                received +=
+                    stretcher.retrieve (at, std::min ((size_t)stretcher.available (), output.size () - received));
+            }
+            benchmark::DoNotOptimize (output.data ());
+        });
 }
 
 void benchSoundTouch (benchmark::State& state, double ratio)
 {
-    soundtouch::SoundTouch stretcher;
-    stretcher.setSampleRate ((unsigned)kRate);
-    stretcher.setChannels (1);
-    stretcher.setTempo (ratio);
     const auto& material = speechMaterial ();
     std::vector<float> output ((size_t)(kMaterialSamples / ratio) + 65536);
 
-    benchReference (state, ratio,
-                    [&]
-                    {
-                        stretcher.clear ();
-                        stretcher.putSamples (material.getReadPointer (0), (unsigned)kMaterialSamples);
-                        stretcher.flush ();
-                        unsigned received = 0;
-                        while (received < output.size ())
-                        {
-                            const auto got = stretcher.receiveSamples (output.data () + received,
-                                                                       (unsigned)(output.size () - received));
-                            if (got == 0)
-                                break;
-                            received += got;
-                        }
-                        benchmark::DoNotOptimize (output.data ());
-                    });
+    benchVersus (
+        state, ratio,
+        [&]
+        {
+            auto stretcher = std::make_unique<soundtouch::SoundTouch> ();
+            stretcher->setSampleRate ((unsigned)kRate);
+            stretcher->setChannels (1);
+            stretcher->setTempo (ratio);
+            return stretcher;
+        },
+        [&] (soundtouch::SoundTouch& stretcher)
+        {
+            stretcher.putSamples (material.getReadPointer (0), (unsigned)kMaterialSamples);
+            stretcher.flush ();
+            unsigned received = 0;
+            while (received < output.size ())
+            {
+                const auto got =
+                    stretcher.receiveSamples (output.data () + received, (unsigned)(output.size () - received));
+                if (got == 0)
+                    break;
+                received += got;
+            }
+            benchmark::DoNotOptimize (output.data ());
+        });
 }
 #endif
 
 // Registered at start-up so that every available transform and ratio gets its own named run.
 const bool registered = []
 {
-    for (auto kind : {StretchTransformKind::juceComplex, StretchTransformKind::kissReal})
+    for (auto kind :
+         {StretchTransformKind::juceComplex, StretchTransformKind::kissReal, StretchTransformKind::specialisedReal})
     {
         if (!isStretchTransformAvailable (kind))
             continue;
@@ -217,11 +230,13 @@ const bool registered = []
     for (auto ratio : kRatios)
     {
         const auto suffix = (juce::String ("/") + juce::String (ratio)).toStdString ();
-        benchmark::RegisterBenchmark (("TimeStretch/rubberband-r2" + suffix).c_str (), benchRubberBand, ratio, false)
+        benchmark::RegisterBenchmark (("TimeStretchVersus/rubberband-r2" + suffix).c_str (), benchRubberBand, ratio,
+                                      false)
             ->Unit (benchmark::kMillisecond);
-        benchmark::RegisterBenchmark (("TimeStretch/rubberband-r3" + suffix).c_str (), benchRubberBand, ratio, true)
+        benchmark::RegisterBenchmark (("TimeStretchVersus/rubberband-r3" + suffix).c_str (), benchRubberBand, ratio,
+                                      true)
             ->Unit (benchmark::kMillisecond);
-        benchmark::RegisterBenchmark (("TimeStretch/soundtouch" + suffix).c_str (), benchSoundTouch, ratio)
+        benchmark::RegisterBenchmark (("TimeStretchVersus/soundtouch" + suffix).c_str (), benchSoundTouch, ratio)
             ->Unit (benchmark::kMillisecond);
     }
 #endif

@@ -16,6 +16,8 @@ namespace
 {
 constexpr int kNameAttempts = 8;
 constexpr const char* kPartialSuffix = ".partial";
+// A long file is handed to the disk as it is written, so the sync before the rename waits for its tail only.
+constexpr juce::int64 kWritebackBytes = 8 << 20;
 
 // Writes straight to a descriptor of its own, so the stream can never open a different file than the one
 // that was created exclusively.
@@ -61,10 +63,22 @@ public:
             bytes -= static_cast<size_t> (written);
             position += written;
         }
+        startWriteback ();
         return true;
     }
 
 private:
+    void startWriteback ()
+    {
+#if defined(__linux__)
+        if (position - writebackFrom < kWritebackBytes)
+            return;
+        // Starts the disk on what was written without waiting for it; a failure here only leaves it to the sync.
+        ::sync_file_range (fd, writebackFrom, position - writebackFrom, SYNC_FILE_RANGE_WRITE);
+        writebackFrom = position;
+#endif
+    }
+
     void noteFailure ()
     {
         if (*firstError == 0)
@@ -74,6 +88,7 @@ private:
     int fd;
     std::shared_ptr<int> firstError;
     juce::int64 position = 0;
+    juce::int64 writebackFrom = 0;
 };
 
 juce::String randomSuffix ()

@@ -8,7 +8,7 @@
 #include "speech/SpeechAssetLibrary.h"
 #include "timeline/TimelineServices.h"
 
-#include <limits>
+#include <algorithm>
 
 namespace quillbeat
 {
@@ -26,6 +26,16 @@ std::unique_ptr<GenerationRequest> makeRequest (const DocumentSnapshot& frozen, 
     request->announceRateStep = s.announceRateStep;
     request->cueOverrides = overrides;
     return request;
+}
+
+// Inside a host the generation leaves the host room: a worker per two logical cores (one per physical
+// core where each runs two threads, so workers stay off the siblings of the host's audio threads), at
+// most eight, below normal priority, so that the host's threads and the preview stream's always come
+// first. The render's one writer keeps up with about eight.
+int generationWorkers ()
+{
+    constexpr int kMostWorkers = 8;
+    return std::clamp (juce::SystemStats::getNumCpus () / 2, 1, kMostWorkers);
 }
 } // namespace
 
@@ -106,23 +116,26 @@ void QuillbeatAudioProcessor::run ()
     AutomationArtifacts::ArtifactReceipt receipt;
     bool success = false;
 
+    // The renderer's read-back of the file is the pass that hashes it for the receipt.
+    CueTrackDigest digest;
+    CueTrackRenderOptions renderOptions;
+    renderOptions.workers = generationWorkers ();
+    renderOptions.belowNormalPriority = true;
+    renderOptions.digest = &digest;
     if (!cancel ())
     {
         if (library.loadVoicePackFrom (request->speechVoicePack, packFile))
-            success = renderCueTrack (juce::File (request->renderPath), request->timeline, cues, library, error, cancel,
-                                      request->announceRateStep, request->cueOverrides, &unfitBars, &report);
+            success =
+                renderCueTrack (juce::File (request->renderPath), request->timeline, cues, library, error, cancel,
+                                request->announceRateStep, request->cueOverrides, &unfitBars, &report, renderOptions);
         else
             error = library.getLastError ();
     }
-    if (success && report.verified && !cancel ())
+    if (success && report.verified)
     {
-        ErrorInfo hashError;
-        if (!AutomationArtifacts::hashArtifact (request->renderPath, receipt, hashError,
-                                                std::numeric_limits<int64_t>::max (), cancel))
-        {
-            success = false;
-            error = hashError.message;
-        }
+        receipt.path = request->renderPath;
+        receipt.sha256 = digest.sha256;
+        receipt.bytes = digest.bytes;
     }
     lastFinishedJobId.exchange (request->jobId);
 

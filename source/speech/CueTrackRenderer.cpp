@@ -9,6 +9,7 @@
 #include "speech/CueClipAssembly.h"
 #include "speech/CueLengthMeasure.h"
 #include "speech/CueWavWriter.h"
+#include "speech/PreparedBarQueue.h"
 #include "speech/StretchedCueLevel.h"
 #include "timeline/CueLayoutSolver.h"
 #include "timeline/CueStretchRatios.h"
@@ -244,7 +245,9 @@ bool placeSolvedInterval (juce::AudioBuffer<float>& barBuffer, const ProjectTime
         return false;
 
     const auto clipLength = static_cast<double> (prepared.clip.getNumSamples ());
-    auto stretched = stretcher.stretch (prepared.clip, clipLength / static_cast<double> (length));
+    auto stretched = stretcher.stretch (prepared.clip, clipLength / static_cast<double> (length), options.shouldCancel);
+    if (stretched.getNumSamples () == 0)
+        return false; // cancelled while stretching
     if (stretched.getNumSamples () != length)
         stretched = fitToLength (stretched, static_cast<int> (length));
     restoreStretchedLevel (stretched, activeRms (prepared.clip, timeline.sampleRate), timeline.sampleRate);
@@ -417,55 +420,153 @@ bool failCuesBeyondAtomBudget (const std::vector<CueEvent>& cues, CueRenderRepor
     return any;
 }
 
-bool renderBars (CueTrackWriteState& state, const ProjectTimeline& timeline, const std::vector<CueEvent>& cues,
-                 CueRenderContext& context, TimeStretcher& stretcher, juce::String& error,
-                 const std::function<bool ()>& shouldCancel, std::int32_t rateStep,
-                 const std::vector<BarCueOverride>& overrides, std::vector<std::int32_t>& unfitBars,
-                 CueRenderReport& report, const CueRenderLimits& limits)
+// The cues of one bar: consecutive cues of the list with the same bar.
+struct BarSpan
 {
-    const auto overrideByBar = latestOverridesByBar (overrides);
-    juce::AudioBuffer<float> noBuffer;
-    for (size_t first = 0; first < cues.size ();)
+    std::size_t first = 0;
+    std::size_t last = 0;
+};
+
+std::vector<BarSpan> barSpans (const std::vector<CueEvent>& cues)
+{
+    std::vector<BarSpan> spans;
+    for (std::size_t first = 0; first < cues.size ();)
     {
-        if (isCancelled (shouldCancel))
-            return false;
         auto last = first;
         while (last < cues.size () && cues[last].bar == cues[first].bar)
             ++last;
-        const auto bar = cues[first].bar;
-
-        BarCueRenderOptions options;
-        options.shouldCancel = shouldCancel;
-        options.rateStep = rateStep;
-        if (const auto found = overrideByBar.find (bar); found != overrideByBar.end ())
-            options.override = found->second;
-        bool unfit = false;
-        options.unfit = &unfit;
-        options.limits = &limits;
-        options.report = &report;
-        options.placer = [&state] (const juce::AudioBuffer<float>& clip, std::int64_t start)
-        { return placeRenderedCue (state, clip, start); };
-        std::vector<const CueEvent*> barCues;
-        for (auto i = first; i < last; ++i)
-            if (report.events[i].status != CueRenderStatus::failed)
-            {
-                barCues.push_back (&cues[i]);
-                options.barEvents.push_back (&report.events[i]);
-            }
-        sortBarCues (barCues);
-
-        if (!renderBarCues (noBuffer, timeline, bar, barCues, context, stretcher, error, options))
-            return false;
-        if (unfit)
-            unfitBars.push_back (bar);
+        spans.push_back ({first, last});
         first = last;
+    }
+    return spans;
+}
+
+// What every bar of one track render reads; nothing in it changes while bars are prepared.
+struct TrackBars
+{
+    const ProjectTimeline& timeline;
+    const std::vector<CueEvent>& cues;
+    const std::vector<CueRenderEvent>& events; // the report's, read for the bars not yet written only
+    const BarOverrideIndex& overrideByBar;
+    const CueRenderLimits& limits;
+    std::int32_t rateStep = -1;
+};
+
+// One bar's whole work but the writing: the stretched cues are kept for the writer, with the bar's events
+// as they stood at each hand-over.
+PreparedBar prepareBar (const TrackBars& track, const BarSpan& span, BarWorkspace& workspace,
+                        const std::function<bool ()>& shouldCancel)
+{
+    PreparedBar prepared;
+    prepared.bar = track.cues[span.first].bar;
+    if (isCancelled (shouldCancel))
+        return prepared;
+
+    std::vector<const CueEvent*> barCues;
+    for (auto i = span.first; i < span.last; ++i)
+        if (track.events[i].status != CueRenderStatus::failed)
+        {
+            barCues.push_back (&track.cues[i]);
+            prepared.eventIndices.push_back (i);
+            prepared.events.push_back (track.events[i]);
+        }
+    sortBarCues (barCues);
+
+    CueRenderReport barReport;
+    BarCueRenderOptions options;
+    options.shouldCancel = shouldCancel;
+    options.rateStep = track.rateStep;
+    if (const auto found = track.overrideByBar.find (prepared.bar); found != track.overrideByBar.end ())
+        options.override = found->second;
+    options.unfit = &prepared.unfit;
+    options.limits = &track.limits;
+    options.report = &barReport;
+    for (auto& event : prepared.events)
+        options.barEvents.push_back (&event);
+    options.placer = [&] (const juce::AudioBuffer<float>& clip, std::int64_t start)
+    {
+        prepared.placements.push_back ({clip, start, prepared.events, barReport.longestPlacedCueSamples});
+        return true;
+    };
+
+    juce::AudioBuffer<float> noBuffer;
+    prepared.ok = renderBarCues (noBuffer, track.timeline, prepared.bar, barCues, workspace.context,
+                                 workspace.stretcher, prepared.error, options);
+    prepared.speechSamples = barReport.longestBarSpeechSamples;
+    prepared.longestPlaced = barReport.longestPlacedCueSamples;
+    return prepared;
+}
+
+void storeEvents (CueRenderReport& report, const PreparedBar& prepared, const std::vector<CueRenderEvent>& events)
+{
+    for (std::size_t i = 0; i < events.size (); ++i)
+        report.events[prepared.eventIndices[i]] = events[i];
+}
+
+// Writes a prepared bar's cues in order and takes its outcome into the report, as if the bar had been
+// rendered here: a cue the file refuses leaves the events as they were when it was handed over.
+bool writePreparedBar (PreparedBar& prepared, CueTrackWriteState& state, CueRenderReport& report,
+                       std::vector<std::int32_t>& unfitBars, juce::String& error,
+                       const std::function<bool ()>& shouldCancel)
+{
+    if (prepared.failure != nullptr)
+        std::rethrow_exception (prepared.failure);
+    report.longestBarSpeechSamples = std::max (report.longestBarSpeechSamples, prepared.speechSamples);
+    for (auto& placement : prepared.placements)
+    {
+        if (placeRenderedCue (state, placement.clip, placement.startSample))
+        {
+            placement.clip = {};
+            continue;
+        }
+        storeEvents (report, prepared, placement.eventsBefore);
+        report.longestPlacedCueSamples = std::max (report.longestPlacedCueSamples, placement.longestPlacedBefore);
+        // The writer stops at a cancel without a message, and a cancel has none.
+        if (error.isEmpty () && !isCancelled (shouldCancel))
+            error = "Rendered cue was truncated during mixing";
+        return false;
+    }
+    storeEvents (report, prepared, prepared.events);
+    report.longestPlacedCueSamples = std::max (report.longestPlacedCueSamples, prepared.longestPlaced);
+    if (!prepared.ok)
+    {
+        error = prepared.error;
+        return false;
+    }
+    if (prepared.unfit)
+        unfitBars.push_back (prepared.bar);
+    return true;
+}
+
+bool renderBars (CueTrackWriteState& state, const ProjectTimeline& timeline, const std::vector<CueEvent>& cues,
+                 SpeechAssetLibrary& library, juce::String& error, const std::function<bool ()>& shouldCancel,
+                 std::int32_t rateStep, const std::vector<BarCueOverride>& overrides,
+                 std::vector<std::int32_t>& unfitBars, CueRenderReport& report, const CueRenderLimits& limits,
+                 const CueTrackRenderOptions& options)
+{
+    const auto overrideByBar = latestOverridesByBar (overrides);
+    const auto spans = barSpans (cues);
+    const TrackBars track{timeline, cues, report.events, overrideByBar, limits, rateStep};
+    PreparedBarQueue queue (
+        spans.size (), options.workers, options.belowNormalPriority, library, timeline.sampleRate,
+        [&track, &spans] (std::size_t index, BarWorkspace& workspace, const std::function<bool ()>& cancel)
+        { return prepareBar (track, spans[index], workspace, cancel); },
+        shouldCancel);
+
+    for (std::size_t i = 0; i < spans.size (); ++i)
+    {
+        auto prepared = queue.next ();
+        if (!writePreparedBar (prepared, state, report, unfitBars, error, shouldCancel))
+            return false;
+        if (options.onBarWritten)
+            options.onBarWritten (prepared.bar, timeline.totalBars);
     }
     return true;
 }
 
 // Completes the temporary file, proves it whole and only then lets it take the target's place.
 bool completeTrack (CueTrackWriteState& state, ReplacementFile& replacement, const ProjectTimeline& timeline,
-                    juce::String& error, const std::function<bool ()>& shouldCancel)
+                    juce::String& error, const std::function<bool ()>& shouldCancel, CueTrackDigest* digest)
 {
     if (isCancelled (shouldCancel))
         return false;
@@ -474,13 +575,18 @@ bool completeTrack (CueTrackWriteState& state, ReplacementFile& replacement, con
     state.writer.reset ();
     if (isCancelled (shouldCancel))
         return false;
+    CueTrackDigest read;
     if (!verifyRenderedWav (replacement.getFile (), timeline.totalSamples, wavHeaderSampleRate (timeline.sampleRate),
-                            error, shouldCancel))
+                            error, shouldCancel, digest != nullptr ? &read : nullptr))
         return false;
-    if (replacement.commit ())
-        return true;
-    error = textCannotCreateOutputFile ();
-    return false;
+    if (!replacement.commit ())
+    {
+        error = textCannotCreateOutputFile ();
+        return false;
+    }
+    if (digest != nullptr)
+        *digest = read;
+    return true;
 }
 
 // A write the file system refused (a full disk) is told as such, with the file it was for.
@@ -517,7 +623,7 @@ bool openOutput (CueTrackWriteState& state, ReplacementFile& replacement, const 
 bool renderTrack (const juce::File& outputFile, const ProjectTimeline& timeline, const std::vector<CueEvent>& cues,
                   SpeechAssetLibrary& library, juce::String& error, const std::function<bool ()>& shouldCancel,
                   std::int32_t rateStep, const std::vector<BarCueOverride>& overrides,
-                  std::vector<std::int32_t>& unfitBars, CueRenderReport& report)
+                  std::vector<std::int32_t>& unfitBars, CueRenderReport& report, const CueTrackRenderOptions& options)
 {
     const CueRenderLimits limits;
     if (!checkTimeline (timeline))
@@ -551,10 +657,8 @@ bool renderTrack (const juce::File& outputFile, const ProjectTimeline& timeline,
         return false;
     report.writeBlockSamples = state.blockSamples;
 
-    CueRenderContext context (&library, timeline.sampleRate); // its cache: 8,388,608 cost units, 256 entries
-    TimeStretcher stretcher;
-    if (!renderBars (state, timeline, cues, context, stretcher, error, shouldCancel, rateStep, overrides, unfitBars,
-                     report, limits))
+    if (!renderBars (state, timeline, cues, library, error, shouldCancel, rateStep, overrides, unfitBars, report,
+                     limits, options))
         return failWithWriteError (replacement, error);
 
     const bool expectsCues = std::any_of (report.events.begin (), report.events.end (),
@@ -567,7 +671,7 @@ bool renderTrack (const juce::File& outputFile, const ProjectTimeline& timeline,
                                 : textGenerationIncomplete (static_cast<int> (unfitBars.size ()));
         return false;
     }
-    if (!completeTrack (state, replacement, timeline, error, shouldCancel))
+    if (!completeTrack (state, replacement, timeline, error, shouldCancel, options.digest))
         return failWithWriteError (replacement, error);
     report.sampleCount = timeline.totalSamples;
     report.verified = true;
@@ -646,7 +750,8 @@ bool renderBarCues (juce::AudioBuffer<float>& barBuffer, const ProjectTimeline& 
 bool renderCueTrack (const juce::File& outputFile, const ProjectTimeline& timeline, const std::vector<CueEvent>& cues,
                      SpeechAssetLibrary& library, juce::String& error, const std::function<bool ()>& shouldCancel,
                      std::int32_t rateStep, const std::vector<BarCueOverride>& overrides,
-                     std::vector<std::int32_t>* unfitBars, CueRenderReport* report)
+                     std::vector<std::int32_t>* unfitBars, CueRenderReport* report,
+                     const CueTrackRenderOptions& options)
 {
     error.clear ();
     CueRenderReport localReport;
@@ -658,8 +763,8 @@ bool renderCueTrack (const juce::File& outputFile, const ProjectTimeline& timeli
 
     try
     {
-        const bool ok =
-            renderTrack (outputFile, timeline, cues, library, error, shouldCancel, rateStep, overrides, unfit, out);
+        const bool ok = renderTrack (outputFile, timeline, cues, library, error, shouldCancel, rateStep, overrides,
+                                     unfit, out, options);
         finishRenderReport (out, error);
         return ok;
     }

@@ -3,6 +3,7 @@
 #include "speech/CueRenderContext.h"
 #include "speech/CueRenderLimits.h"
 #include "speech/CueRenderReport.h"
+#include "speech/CueWavWriter.h"
 #include "speech/SpeechAssetLibrary.h"
 #include "speech/TimeStretch.h"
 #include "timeline/BarCueOverrides.h"
@@ -35,12 +36,27 @@ struct BarCueRenderOptions
     CueRenderReport* report = nullptr;
 };
 
+// How a track render spreads its work. Bars are prepared (assembled, laid out, stretched) by `workers`
+// threads, each with its own copy of the voice, clip cache and stretcher, a bounded window ahead of the
+// calling thread, which alone writes the file, in order; the track is the same byte for byte whatever
+// the count. With workers the cancel predicate is polled from them too, so it must be safe on any thread.
+struct CueTrackRenderOptions
+{
+    int workers = 0;                  // 0 or 1: every bar is prepared on the calling thread
+    bool belowNormalPriority = false; // the workers give way to the host's and the desktop's threads
+    // After each bar with cues is written, on the calling thread: that bar and the timeline's bar count.
+    std::function<void (std::int32_t bar, std::int32_t totalBars)> onBarWritten;
+    // When given, the SHA-256 and size of the track as its read-back check read it; set once it is verified.
+    CueTrackDigest* digest = nullptr;
+};
+
 // The track is written beside outputFile and takes its place only once verified: on any failure, a
 // cancel included, a file already there stays as it was. Never throws; what is caught becomes the error.
 bool renderCueTrack (const juce::File& outputFile, const ProjectTimeline& timeline, const std::vector<CueEvent>& cues,
                      SpeechAssetLibrary& library, juce::String& error, const std::function<bool ()>& shouldCancel,
                      std::int32_t rateStep, const std::vector<BarCueOverride>& overrides,
-                     std::vector<std::int32_t>* unfitBars, CueRenderReport* report);
+                     std::vector<std::int32_t>* unfitBars, CueRenderReport* report,
+                     const CueTrackRenderOptions& options = {});
 
 // Lays out, stretches and places the cues of one bar; the core shared by the track and the audition.
 bool renderBarCues (juce::AudioBuffer<float>& barBuffer, const ProjectTimeline& timeline, std::int32_t bar,

@@ -1,18 +1,74 @@
 #include "speech/CueWavWriter.h"
 
+#include "common/Sha256.h"
 #include "common/UiTexts.h"
 #include "speech/CancelCheck.h"
 
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#define QUILLBEAT_WRITER_SSE 1
+#include <emmintrin.h>
+#endif
+
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <vector>
 
 namespace quillbeat
 {
 namespace
 {
 constexpr std::int64_t kMaxVerifiableSamples = 2'147'450'879;
-constexpr int kReadBlockSamples = 16'384;
+constexpr int kReadBlockBytes = 1 << 20; // the cancel predicate is polled before each
 constexpr std::int64_t kWavHeaderBytes = 44;
+
+constexpr size_t kWriteBufferBytes = 1 << 20;
+
+// Gathers the writer's blocks into writes of 1 MiB: a file system takes a large write in far less time
+// than the same bytes in 32 KiB pieces. A tail that cannot be written when the stream closes leaves the
+// file short, which the read-back check refuses.
+class GatheringOutputStream final : public juce::OutputStream
+{
+public:
+    explicit GatheringOutputStream (std::unique_ptr<juce::OutputStream> target) : out (std::move (target))
+    {
+        pending.reserve (kWriteBufferBytes);
+    }
+
+    ~GatheringOutputStream () override { writePending (); }
+
+    void flush () override
+    {
+        if (writePending ())
+            out->flush ();
+    }
+
+    bool setPosition (juce::int64 newPosition) override { return writePending () && out->setPosition (newPosition); }
+
+    juce::int64 getPosition () override { return out->getPosition () + static_cast<juce::int64> (pending.size ()); }
+
+    bool write (const void* data, size_t bytes) override
+    {
+        if (pending.size () + bytes > kWriteBufferBytes && !writePending ())
+            return false;
+        if (bytes >= kWriteBufferBytes)
+            return out->write (data, bytes);
+        const auto* p = static_cast<const char*> (data);
+        pending.insert (pending.end (), p, p + bytes);
+        return true;
+    }
+
+private:
+    bool writePending ()
+    {
+        const auto ok = pending.empty () || out->write (pending.data (), pending.size ());
+        pending.clear ();
+        return ok;
+    }
+
+    std::unique_ptr<juce::OutputStream> out;
+    std::vector<char> pending;
+};
 
 std::uint32_t readLittleEndian32 (const char* bytes)
 {
@@ -99,33 +155,73 @@ bool checkRiffHeader (juce::FileInputStream& in, std::int64_t fileSize)
            std::memcmp (header + 8, "WAVE", 4) == 0;
 }
 
-bool readBackSamples (const juce::File& file, std::int64_t sampleCount, double sampleRate,
-                      const std::function<bool ()>& shouldCancel, bool& wasCancelled)
+// Reads every byte of the file once, in order, hashing them when asked: 16-bit samples need no check of
+// their own beyond being there to read. The file must end where its size said.
+bool readBackBytes (const juce::File& file, std::int64_t fileSize, const std::function<bool ()>& shouldCancel,
+                    bool& wasCancelled, CueTrackDigest* digest)
 {
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream ().release (), true));
-    if (reader == nullptr || reader->lengthInSamples != sampleCount || reader->numChannels != 1 ||
-        reader->bitsPerSample != 16 || std::abs (reader->sampleRate - sampleRate) > 0.5)
+    juce::FileInputStream in (file);
+    if (!in.openedOk ())
         return false;
-
-    juce::AudioBuffer<float> block (1, kReadBlockSamples);
-    for (std::int64_t done = 0; done < sampleCount;)
+    Sha256 hash;
+    std::vector<char> block (static_cast<size_t> (kReadBlockBytes));
+    for (std::int64_t done = 0; done < fileSize;)
     {
         if (isCancelled (shouldCancel))
         {
             wasCancelled = true;
             return false;
         }
-        const auto n = static_cast<int> (std::min<std::int64_t> (kReadBlockSamples, sampleCount - done));
-        if (!reader->read (&block, 0, n, done, true, false))
+        const auto wanted = static_cast<int> (std::min<std::int64_t> (kReadBlockBytes, fileSize - done));
+        if (in.read (block.data (), wanted) != wanted)
             return false;
-        const auto* samples = block.getReadPointer (0);
-        for (int i = 0; i < n; ++i)
-            if (!std::isfinite (samples[i]))
-                return false;
-        done += n;
+        if (digest != nullptr && !hash.update (block.data (), static_cast<size_t> (wanted)))
+            return false;
+        done += wanted;
     }
-    return true;
+    char beyond = 0;
+    if (in.read (&beyond, 1) != 0)
+        return false;
+    if (digest == nullptr)
+        return true;
+    digest->sha256 = hash.finishHex ();
+    digest->bytes = fileSize;
+    return digest->sha256.isNotEmpty ();
+}
+
+bool readerAgrees (const juce::File& file, std::int64_t sampleCount, double sampleRate)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream ().release (), true));
+    return reader != nullptr && reader->lengthInSamples == sampleCount && reader->numChannels == 1 &&
+           reader->bitsPerSample == 16 && std::abs (reader->sampleRate - sampleRate) <= 0.5;
+}
+
+// floatToWriterSample of n samples, four at a time where the processor has SSE2.
+void toWriterSamples (const float* in, int* out, int n)
+{
+    int i = 0;
+#if defined(QUILLBEAT_WRITER_SSE)
+    const auto scale = _mm_set1_pd (2147483647.0);
+    const auto lowest = _mm_set1_pd (-2147483647.0);
+    const auto highest = _mm_set1_pd (2147483647.0);
+    const auto minusOne = _mm_set1_ps (-1.0f);
+    const auto intMin = _mm_set1_epi32 (std::numeric_limits<int>::min ());
+    for (; i + 4 <= n; i += 4)
+    {
+        const auto x = _mm_loadu_ps (in + i);
+        const auto lo = _mm_min_pd (_mm_max_pd (_mm_mul_pd (_mm_cvtps_pd (x), scale), lowest), highest);
+        const auto hi =
+            _mm_min_pd (_mm_max_pd (_mm_mul_pd (_mm_cvtps_pd (_mm_movehl_ps (x, x)), scale), lowest), highest);
+        // Converted with the rounding mode in force: to nearest, ties to even.
+        auto v = _mm_unpacklo_epi64 (_mm_cvtpd_epi32 (lo), _mm_cvtpd_epi32 (hi));
+        const auto atMinusOne = _mm_castps_si128 (_mm_cmple_ps (x, minusOne));
+        v = _mm_or_si128 (_mm_andnot_si128 (atMinusOne, v), _mm_and_si128 (atMinusOne, intMin));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i), v);
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = floatToWriterSample (in[i]);
 }
 } // namespace
 
@@ -149,12 +245,13 @@ bool openCueTrackWriter (CueTrackWriteState& state, std::unique_ptr<juce::Output
 {
     if (stream == nullptr)
         return false;
+    auto gathering = std::make_unique<GatheringOutputStream> (std::move (stream));
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get (), wavHeaderSampleRate (sampleRate), 1, 16, {}, 0));
+        wav.createWriterFor (gathering.get (), wavHeaderSampleRate (sampleRate), 1, 16, {}, 0));
     if (writer == nullptr)
         return false;
-    stream.release (); // the writer owns it now
+    gathering.release (); // the writer owns it now
     state.writer = std::move (writer);
     state.totalSamples = totalSamples;
     state.writtenSamples = 0;
@@ -162,6 +259,7 @@ bool openCueTrackWriter (CueTrackWriteState& state, std::unique_ptr<juce::Output
     state.silenceBlock.setSize (1, blockSamples);
     state.silenceBlock.clear ();
     state.intBlock.assign (static_cast<size_t> (blockSamples), 0);
+    state.zeroBlock.assign (static_cast<size_t> (blockSamples), 0);
     return true;
 }
 
@@ -174,9 +272,9 @@ bool writeSamplesChunked (CueTrackWriteState& state, const juce::AudioBuffer<flo
         if (isCancelled (state.shouldCancel))
             return false;
         const auto n = static_cast<int> (std::min<std::int64_t> (state.blockSamples, count - done));
-        for (int i = 0; i < n; ++i)
-            state.intBlock[static_cast<size_t> (i)] = silence ? 0 : floatToWriterSample (input[done + i]);
-        const int* channels[] = {state.intBlock.data (), nullptr};
+        if (!silence)
+            toWriterSamples (input + done, state.intBlock.data (), n);
+        const int* channels[] = {silence ? state.zeroBlock.data () : state.intBlock.data (), nullptr};
         if (state.writer == nullptr || !state.writer->write (channels, n))
         {
             if (state.error != nullptr)
@@ -205,7 +303,7 @@ bool placeRenderedCue (CueTrackWriteState& state, const juce::AudioBuffer<float>
 }
 
 bool verifyRenderedWav (const juce::File& file, std::int64_t sampleCount, double sampleRate, juce::String& error,
-                        const std::function<bool ()>& shouldCancel)
+                        const std::function<bool ()>& shouldCancel, CueTrackDigest* digest)
 {
     bool wasCancelled = false;
     const auto fail = [&]
@@ -228,7 +326,8 @@ bool verifyRenderedWav (const juce::File& file, std::int64_t sampleCount, double
         !walkChunks (in, fileSize, 2 * sampleCount, sampleRate, shouldCancel, wasCancelled))
         return fail ();
 
-    if (!readBackSamples (file, sampleCount, sampleRate, shouldCancel, wasCancelled))
+    if (!readerAgrees (file, sampleCount, sampleRate) ||
+        !readBackBytes (file, fileSize, shouldCancel, wasCancelled, digest))
         return fail ();
     return true;
 }

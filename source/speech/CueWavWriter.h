@@ -17,6 +17,7 @@ struct CueTrackWriteState
     std::int64_t totalSamples = 0;
     juce::AudioBuffer<float> silenceBlock;
     std::vector<int> intBlock;
+    std::vector<int> zeroBlock;                      // zeroed once and never written: every stretch of silence
     std::unique_ptr<juce::AudioFormatWriter> writer; // deleting it completes the header
     std::int32_t blockSamples = 0;
     std::function<bool ()> shouldCancel;
@@ -40,6 +41,14 @@ bool writeSamplesChunked (CueTrackWriteState& state, const juce::AudioBuffer<flo
 // Silence up to startSample, then the clip; refuses to go backwards or past the end.
 bool placeRenderedCue (CueTrackWriteState& state, const juce::AudioBuffer<float>& clip, std::int64_t startSample);
 
+// The SHA-256 and size of a verified track, taken from the bytes its read-back check read.
+struct CueTrackDigest
+{
+    juce::String sha256; // 64 lowercase hexadecimal digits
+    std::int64_t bytes = 0;
+};
+
+// Reads the file back once, start to end; with a digest, that pass also hashes it.
 bool verifyRenderedWav (const juce::File& file, std::int64_t sampleCount, double sampleRate, juce::String& error,
-                        const std::function<bool ()>& shouldCancel);
+                        const std::function<bool ()>& shouldCancel, CueTrackDigest* digest = nullptr);
 } // namespace quillbeat

@@ -32,7 +32,10 @@ bool isValidFile (const juce::String& file)
 }
 } // namespace
 
-SpeechAssetLibrary::SpeechAssetLibrary () : contentIdentity (std::make_shared<const ContentIdentity> ()) {}
+SpeechAssetLibrary::SpeechAssetLibrary ()
+    : contentIdentity (std::make_shared<const ContentIdentity> ()), decodedClips (std::make_shared<DecodedClips> ())
+{
+}
 
 SpeechAssetLibrary::~SpeechAssetLibrary () = default;
 
@@ -42,8 +45,7 @@ void SpeechAssetLibrary::reset ()
     loaded = false;
     reader.reset ();
     entries.clear ();
-    decodedClips.clear ();
-    decodedCacheBytes = 0;
+    decodedClips = std::make_shared<DecodedClips> ();
     subPackName.clear ();
     lastError.clear ();
     sampleRate = kDefaultSpeechRate;
@@ -53,6 +55,19 @@ bool SpeechAssetLibrary::fail (const juce::String& message)
 {
     lastError = message;
     return false;
+}
+
+std::unique_ptr<SpeechAssetLibrary> SpeechAssetLibrary::copyForAnotherThread () const
+{
+    auto copy = std::make_unique<SpeechAssetLibrary> ();
+    copy->contentIdentity = contentIdentity;
+    copy->loaded = loaded;
+    copy->sampleRate = sampleRate;
+    copy->subPackName = subPackName;
+    copy->reader = reader;
+    copy->entries = entries;
+    copy->decodedClips = decodedClips;
+    return copy;
 }
 
 bool SpeechAssetLibrary::loadVoicePack (int32_t voice)
@@ -149,8 +164,11 @@ SpeechAssetLibrary::getAtomAudio (const juce::String& atomKey, double targetRate
     }
 
     const auto cacheKey = cacheKeyFor (atomKey, targetRate);
-    if (const auto cached = decodedClips.find (cacheKey); cached != decodedClips.end ())
-        return cached->second;
+    {
+        const std::lock_guard<std::mutex> guard (decodedClips->lock);
+        if (const auto cached = decodedClips->clips.find (cacheKey); cached != decodedClips->clips.end ())
+            return cached->second;
+    }
 
     auto clip = decodeEntry (found->second, targetRate);
     if (!clip)
@@ -185,15 +203,28 @@ void SpeechAssetLibrary::cacheDecodedClip (const std::string& cacheKey, const ju
     if (samples > kMaxCachedClipSamples)
         return;
     const auto bytes = samples * sizeof (float);
-    if (decodedCacheBytes + bytes > kDecodedCacheBudgetBytes)
+    const std::lock_guard<std::mutex> guard (decodedClips->lock);
+    if (decodedClips->bytes + bytes > kDecodedCacheBudgetBytes)
     {
-        decodedClips.clear ();
-        decodedCacheBytes = 0;
+        decodedClips->clips.clear ();
+        decodedClips->bytes = 0;
     }
-    if (const auto old = decodedClips.find (cacheKey); old != decodedClips.end ())
-        decodedCacheBytes -= static_cast<std::size_t> (old->second.getNumSamples ()) * sizeof (float);
-    decodedClips[cacheKey] = clip;
-    decodedCacheBytes += bytes;
+    if (const auto old = decodedClips->clips.find (cacheKey); old != decodedClips->clips.end ())
+        decodedClips->bytes -= static_cast<std::size_t> (old->second.getNumSamples ()) * sizeof (float);
+    decodedClips->clips[cacheKey] = clip;
+    decodedClips->bytes += bytes;
+}
+
+std::size_t SpeechAssetLibrary::getDecodedCacheBytes () const
+{
+    const std::lock_guard<std::mutex> guard (decodedClips->lock);
+    return decodedClips->bytes;
+}
+
+std::size_t SpeechAssetLibrary::getDecodedClipCount () const
+{
+    const std::lock_guard<std::mutex> guard (decodedClips->lock);
+    return decodedClips->clips.size ();
 }
 
 std::vector<VoicePackInfo> SpeechAssetLibrary::listVoicePacks ()

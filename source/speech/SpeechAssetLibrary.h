@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -32,7 +33,7 @@ struct SpeechAssetEntry
 };
 
 // The speech of one voice, loaded from the speech pack for one operation: answers atom ids with mono clips
-// at any rate, decoding each clip once. Never shared between threads.
+// at any rate, decoding each clip once. One thread uses it; another thread takes a copy of its own.
 class SpeechAssetLibrary
 {
 public:
@@ -46,6 +47,10 @@ public:
 
     void reset ();
     bool loadVoicePackFrom (int32_t voice, const juce::File& packFile);
+
+    // The same loaded voice for another thread: it shares the read-only pack, the content identity and the
+    // decoded clips (under their own lock) with this library and its other copies.
+    std::unique_ptr<SpeechAssetLibrary> copyForAnotherThread () const;
     bool loadVoicePack (int32_t voice);
 
     // The clip of one atom at targetRate, a copy the caller owns; nothing on failure (see getLastError).
@@ -67,8 +72,8 @@ public:
     const juce::String& getSubPackName () const noexcept { return subPackName; }
     std::shared_ptr<const ContentIdentity> getContentIdentity () const noexcept { return contentIdentity; }
     const std::unordered_map<std::string, SpeechAssetEntry>& getEntries () const noexcept { return entries; }
-    std::size_t getDecodedCacheBytes () const noexcept { return decodedCacheBytes; }
-    std::size_t getDecodedClipCount () const noexcept { return decodedClips.size (); }
+    std::size_t getDecodedCacheBytes () const;
+    std::size_t getDecodedClipCount () const;
 
 private:
     bool fail (const juce::String& message);
@@ -81,9 +86,15 @@ private:
     juce::String subPackName;
     juce::String lastError;
     std::shared_ptr<SpeechPackReader> reader;
-    std::size_t decodedCacheBytes = 0;
     std::unordered_map<std::string, SpeechAssetEntry> entries;
-    std::unordered_map<std::string, juce::AudioBuffer<float>> decodedClips;
+    // Clips decoded at a rate; shared with the copies made for other threads, so one lock guards them.
+    struct DecodedClips
+    {
+        std::mutex lock;
+        std::unordered_map<std::string, juce::AudioBuffer<float>> clips;
+        std::size_t bytes = 0;
+    };
+    std::shared_ptr<DecodedClips> decodedClips;
 };
 
 constexpr double kDefaultSpeechRate = 48000.0;

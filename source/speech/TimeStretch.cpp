@@ -1,9 +1,10 @@
 #include "speech/TimeStretch.h"
 
+#include "speech/StretchSimd.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <complex>
 #include <limits>
 #include <vector>
 
@@ -11,27 +12,20 @@ namespace quillbeat
 {
 namespace
 {
+using namespace stretchsimd;
+
 constexpr int kHop = TimeStretcher::kHopSize;
 constexpr float kWindowPowerFloor = 1.0e-8f;
+// Bins rounded up to whole vectors; the three beyond the last bin stay silent.
+constexpr int kRowBins = (kStretchBinCount + 3) / 4 * 4;
+constexpr int kOverlap = kStretchFrameSize / kHop;
 
-using Bin = std::complex<float>;
-
-// Unit phasor of a bin: its phase without its magnitude; a silent bin has phase 0.
-inline Bin unitPhasor (Bin bin, float& magnitude) noexcept
+// fitToLength of a pass's own result, which is moved out untouched when it already has the length.
+juce::AudioBuffer<float> fittedResult (juce::AudioBuffer<float> buffer, int length)
 {
-    const auto re = static_cast<double> (bin.real ());
-    const auto im = static_cast<double> (bin.imag ());
-    const auto mag = std::sqrt (re * re + im * im);
-    magnitude = static_cast<float> (mag);
-    if (mag <= 0.0)
-        return {1.0f, 0.0f};
-    return {static_cast<float> (re / mag), static_cast<float> (im / mag)};
-}
-
-inline Bin normalised (Bin value) noexcept
-{
-    const auto norm = std::norm (value);
-    return norm > 0.0f ? value / std::sqrt (norm) : Bin{1.0f, 0.0f};
+    if (length > 0 && buffer.getNumSamples () == length)
+        return buffer;
+    return fitToLength (buffer, length);
 }
 } // namespace
 
@@ -53,7 +47,8 @@ juce::AudioBuffer<float> fitToLength (const juce::AudioBuffer<float>& buffer, in
 }
 
 // Window, transform and every buffer of the phase vocoder, kept for all passes of one stretcher.
-// Working buffers only grow, so a pass allocates nothing per frame.
+// Working buffers only grow, so a pass allocates nothing per frame. Bins are kept as separate real and
+// imaginary rows so that every bin loop runs four bins at a time.
 class TimeStretcher::Engine
 {
 public:
@@ -71,46 +66,81 @@ public:
         }
     }
 
-    juce::AudioBuffer<float> runPass (const float* source, int n, double ratio)
+    juce::AudioBuffer<float> runPass (const float* source, int n, double ratio, const std::function<bool ()>& stop)
     {
         const auto outputLength = stretchedLength (n, ratio);
         const auto frameCount = n / kHop + 1;
-
-        analyse (source, n, frameCount);
         const auto positionCount = countOutputPositions (frameCount, ratio);
-        synthesise (frameCount, positionCount, ratio);
+        if (!analyse (source, n, frameCount, stop) || !synthesise (frameCount, positionCount, ratio, stop))
+            return {};
 
         juce::AudioBuffer<float> result (1, outputLength);
-        auto* out = result.getWritePointer (0);
-        const auto available = (juce::int64)output.size () - kPadding;
-        for (int i = 0; i < outputLength; ++i)
-            out[i] = i < available ? output[(size_t)(kPadding + i)] : 0.0f;
+        normaliseInto (result.getWritePointer (0), outputLength, positionCount);
         return result;
     }
 
 private:
-    void analyse (const float* source, int n, int frameCount)
+    // Magnitudes of every frame, the unit phasor of frame 0, and for every frame f the rotation from its
+    // phases to those of frame f + 1: q[f + 1] conj (q[f]), or conj (q[f]) for the last frame, whose
+    // successor lies outside and counts as phase 0.
+    // A stop is polled once every this many frames.
+    static constexpr int kFramesBetweenPolls = 32;
+
+    static bool stopped (const std::function<bool ()>& stop, int frame)
+    {
+        return frame % kFramesBetweenPolls == kFramesBetweenPolls - 1 && stop && stop ();
+    }
+
+    bool analyse (const float* source, int n, int frameCount, const std::function<bool ()>& stop)
     {
         padded.assign ((size_t)n + 2 * kPadding, 0.0f);
         std::copy (source, source + n, padded.begin () + kPadding);
 
-        const auto cells = (size_t)frameCount * kStretchBinCount;
+        const auto cells = (size_t)frameCount * kRowBins;
         magnitudes.resize (cells);
-        phasors.resize (cells);
+        advanceRe.resize (cells);
+        advanceIm.resize (cells);
 
+        const auto zero = broadcast (0.0f), one = broadcast (1.0f);
         for (int f = 0; f < frameCount; ++f)
         {
+            if (stopped (stop, f))
+                return false;
             const auto* x = padded.data () + (size_t)f * kHop;
-            for (int i = 0; i < kStretchFrameSize; ++i)
-                frame[(size_t)i] = x[i] * window[(size_t)i];
+            for (int i = 0; i < kStretchFrameSize; i += 4)
+                store (frame.data () + i, load (x + i) * load (window.data () + i));
 
-            transform->forward (frame.data (), bins.data ());
+            transform->forward (frame.data (), binRe.data (), binIm.data ());
 
-            auto* mag = magnitudes.data () + (size_t)f * kStretchBinCount;
-            auto* phase = phasors.data () + (size_t)f * kStretchBinCount;
-            for (int k = 0; k < kStretchBinCount; ++k)
-                phase[k] = unitPhasor (bins[(size_t)k], mag[k]);
+            const auto row = (size_t)f * kRowBins;
+            // Until frame f is known, frame f - 1 holds the conjugate of its own phasor.
+            auto* previousRe = f > 0 ? advanceRe.data () + row - kRowBins : startRe.data ();
+            auto* previousIm = f > 0 ? advanceIm.data () + row - kRowBins : startIm.data ();
+            for (int k = 0; k < kRowBins; k += 4)
+            {
+                const auto re = load (binRe.data () + k), im = load (binIm.data () + k);
+                const auto m = squareRoot (re * re + im * im);
+                store (magnitudes.data () + row + k, m);
+                // A silent bin has phase 0.
+                const auto inverse = one / m;
+                const auto qRe = selectGreater (m, zero, re * inverse, one);
+                const auto qIm = selectGreater (m, zero, im * inverse, zero);
+                if (f > 0)
+                {
+                    const auto cRe = load (previousRe + k), cIm = load (previousIm + k);
+                    store (previousRe + k, qRe * cRe - qIm * cIm);
+                    store (previousIm + k, qRe * cIm + qIm * cRe);
+                }
+                else
+                {
+                    store (startRe.data () + k, qRe);
+                    store (startIm.data () + k, qIm);
+                }
+                store (advanceRe.data () + row + k, qRe);
+                store (advanceIm.data () + row + k, zero - qIm);
+            }
         }
+        return true;
     }
 
     static int countOutputPositions (int frameCount, double ratio)
@@ -124,63 +154,104 @@ private:
     // The phase of each bin advances by the measured advance from frame i0 to i0 + 1. Written as
     // a[k] + wrap (p1 - p0 - a[k]) that is p1 - p0 modulo 2 pi, so it is applied as the rotation
     // q1 * conj (q0) of the frames' unit phasors: no trigonometry, and no precision lost as the
-    // accumulated phase grows.
-    void synthesise (int frameCount, int positionCount, double ratio)
+    // accumulated phase grows. One Newton step keeps the accumulator on the unit circle.
+    bool synthesise (int frameCount, int positionCount, double ratio, const std::function<bool ()>& stop)
     {
         const auto outputSize = ((size_t)positionCount + 3) * kHop;
         output.assign (outputSize, 0.0f);
-        windowSum.assign (outputSize, 0.0f);
-        std::copy (phasors.begin (), phasors.begin () + kStretchBinCount, accumulator.begin ());
+        std::copy (startRe.begin (), startRe.end (), phaseRe.begin ());
+        std::copy (startIm.begin (), startIm.end (), phaseIm.begin ());
 
+        const auto threeHalves = broadcast (1.5f), half = broadcast (0.5f);
         double t = 0.0;
         for (int j = 0; j < positionCount; ++j, t += ratio)
         {
+            if (stopped (stop, j))
+                return false;
             const auto i0 = (int)std::floor (t);
             const auto frac = static_cast<float> (t - i0);
-            const bool hasNext = i0 + 1 < frameCount;
-            const auto* m0 = magnitudes.data () + (size_t)i0 * kStretchBinCount;
-            const auto* q0 = phasors.data () + (size_t)i0 * kStretchBinCount;
-            const auto* m1 = hasNext ? m0 + kStretchBinCount : nullptr;
-            const auto* q1 = hasNext ? q0 + kStretchBinCount : nullptr;
+            const auto* m0 = magnitudes.data () + (size_t)i0 * kRowBins;
+            const auto* m1 = i0 + 1 < frameCount ? m0 + kRowBins : silence.data ();
+            const auto* dRe = advanceRe.data () + (size_t)i0 * kRowBins;
+            const auto* dIm = advanceIm.data () + (size_t)i0 * kRowBins;
+            const auto keep = broadcast (1.0f - frac), take = broadcast (frac);
 
-            for (int k = 0; k < kStretchBinCount; ++k)
+            for (int k = 0; k < kRowBins; k += 4)
             {
-                const auto next = hasNext ? m1[k] : 0.0f;
-                const auto magnitude = (1.0f - frac) * m0[k] + frac * next;
-                auto& phase = accumulator[(size_t)k];
-                bins[(size_t)k] = magnitude * phase;
+                const auto magnitude = keep * load (m0 + k) + take * load (m1 + k);
+                const auto pRe = load (phaseRe.data () + k), pIm = load (phaseIm.data () + k);
+                store (binRe.data () + k, magnitude * pRe);
+                store (binIm.data () + k, magnitude * pIm);
 
-                const auto advance = hasNext ? q1[k] * std::conj (q0[k]) : std::conj (q0[k]);
-                phase = normalised (phase * advance);
+                const auto aRe = load (dRe + k), aIm = load (dIm + k);
+                const auto nRe = pRe * aRe - pIm * aIm;
+                const auto nIm = pRe * aIm + pIm * aRe;
+                const auto correction = threeHalves - half * (nRe * nRe + nIm * nIm);
+                store (phaseRe.data () + k, nRe * correction);
+                store (phaseIm.data () + k, nIm * correction);
             }
 
-            transform->inverse (bins.data (), frame.data ());
+            transform->inverse (binRe.data (), binIm.data (), frame.data ());
 
             auto* y = output.data () + (size_t)j * kHop;
-            auto* s = windowSum.data () + (size_t)j * kHop;
-            for (int i = 0; i < kStretchFrameSize; ++i)
-            {
-                y[i] += window[(size_t)i] * frame[(size_t)i];
-                s[i] += windowSquared[(size_t)i];
-            }
+            for (int i = 0; i < kStretchFrameSize; i += 4)
+                store (y + i, load (y + i) + load (window.data () + i) * load (frame.data () + i));
         }
+        return true;
+    }
 
-        for (size_t i = 0; i < outputSize; ++i)
-            if (windowSum[i] > kWindowPowerFloor)
-                output[i] /= windowSum[i];
+    // The pass's samples divided by the window power that overlaps at each, which is the sum of the
+    // squared window over the frames that reach it, added in frame order.
+    void normaliseInto (float* out, int outputLength, int positionCount) const
+    {
+        const auto available = (juce::int64)output.size () - kPadding;
+        const auto floor = broadcast (kWindowPowerFloor);
+        for (int i = 0; i < outputLength;)
+        {
+            const auto at = (juce::int64)kPadding + i;
+            if (i >= available)
+            {
+                out[i++] = 0.0f;
+                continue;
+            }
+            const auto block = (int)(at / kHop);
+            const auto offset = (int)(at % kHop);
+            const auto first = std::max (0, block - (kOverlap - 1));
+            const auto last = std::min (positionCount - 1, block);
+            const auto count =
+                (int)std::min<juce::int64> (kHop - offset, std::min<juce::int64> (outputLength - i, available - i));
+            int done = 0;
+            for (; done + 4 <= count; done += 4)
+            {
+                auto power = broadcast (0.0f);
+                for (int f = first; f <= last; ++f)
+                    power = power + load (windowSquared.data () + (block - f) * kHop + offset + done);
+                const auto y = load (output.data () + at + done);
+                store (out + i + done, selectGreater (power, floor, y / power, y));
+            }
+            for (; done < count; ++done)
+            {
+                float power = 0.0f;
+                for (int f = first; f <= last; ++f)
+                    power += windowSquared[(size_t)((block - f) * kHop + offset + done)];
+                const auto y = output[(size_t)(at + done)];
+                out[i + done] = power > kWindowPowerFloor ? y / power : y;
+            }
+            i += count;
+        }
     }
 
     std::unique_ptr<StretchTransform> transform;
     std::array<float, kStretchFrameSize> window{};
     std::array<float, kStretchFrameSize> windowSquared{};
     std::array<float, kStretchFrameSize> frame{};
-    std::array<Bin, kStretchBinCount> bins{};
-    std::array<Bin, kStretchBinCount> accumulator{};
+    std::array<float, kRowBins> binRe{}, binIm{};
+    std::array<float, kRowBins> startRe{}, startIm{};
+    std::array<float, kRowBins> phaseRe{}, phaseIm{};
+    const std::array<float, kRowBins> silence{};
     std::vector<float> padded;
-    std::vector<float> magnitudes;
-    std::vector<Bin> phasors;
+    std::vector<float> magnitudes, advanceRe, advanceIm;
     std::vector<float> output;
-    std::vector<float> windowSum;
 };
 
 TimeStretcher::TimeStretcher () : TimeStretcher (fastestStretchTransform ()) {}
@@ -196,6 +267,20 @@ void TimeStretcher::release ()
 
 juce::AudioBuffer<float> TimeStretcher::stretch (const juce::AudioBuffer<float>& source, double ratio)
 {
+    return stretch (source, ratio, {});
+}
+
+juce::AudioBuffer<float> TimeStretcher::stretch (const juce::AudioBuffer<float>& source, double ratio,
+                                                 const std::function<bool ()>& shouldStop)
+{
+    stopped = false;
+    auto result = passes (source, ratio, shouldStop);
+    return stopped ? juce::AudioBuffer<float> () : result;
+}
+
+juce::AudioBuffer<float> TimeStretcher::passes (const juce::AudioBuffer<float>& source, double ratio,
+                                                const std::function<bool ()>& shouldStop)
+{
     if (source.getNumSamples () <= 0 || source.getNumChannels () <= 0)
         return source;
 
@@ -204,16 +289,25 @@ juce::AudioBuffer<float> TimeStretcher::stretch (const juce::AudioBuffer<float>&
     if (!std::isfinite (ratio) || ratio <= 0.0 || std::abs (ratio - 1.0) <= kBypassTolerance)
         return fitToLength (source, target);
 
-    if (ratio > kMaxPassRatio)
-        return fitToLength (stretch (stretch (source, kMaxPassRatio), ratio / kMaxPassRatio), target);
-
-    if (ratio < kMinPassRatio)
-        return fitToLength (stretch (stretch (source, kMinPassRatio), ratio / kMinPassRatio), target);
+    if (ratio > kMaxPassRatio || ratio < kMinPassRatio)
+    {
+        const auto first = ratio > kMaxPassRatio ? kMaxPassRatio : kMinPassRatio;
+        auto partway = passes (source, first, shouldStop);
+        if (stopped)
+            return {};
+        return fittedResult (passes (partway, ratio / first, shouldStop), target);
+    }
 
     if (engine == nullptr)
         engine = std::make_unique<Engine> (transformKind);
 
-    return fitToLength (engine->runPass (source.getReadPointer (0), source.getNumSamples (), ratio), target);
+    auto result = engine->runPass (source.getReadPointer (0), source.getNumSamples (), ratio, shouldStop);
+    if (result.getNumSamples () == 0 && target > 0)
+    {
+        stopped = true;
+        return {};
+    }
+    return fittedResult (std::move (result), target);
 }
 
 } // namespace quillbeat

@@ -5,6 +5,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <functional>
 #include <memory>
 
 namespace quillbeat
@@ -27,6 +28,9 @@ public:
 
     // stretchedLength (source length, ratio) samples; one channel whenever a pass runs.
     juce::AudioBuffer<float> stretch (const juce::AudioBuffer<float>& source, double ratio);
+    // The same, polling shouldStop every few dozen frames: once it answers true, a buffer of no samples.
+    juce::AudioBuffer<float> stretch (const juce::AudioBuffer<float>& source, double ratio,
+                                      const std::function<bool ()>& shouldStop);
 
     // Frees the engine; the next stretch that needs it builds it again.
     void release ();
@@ -43,8 +47,12 @@ public:
 private:
     class Engine;
 
+    juce::AudioBuffer<float> passes (const juce::AudioBuffer<float>& source, double ratio,
+                                     const std::function<bool ()>& shouldStop);
+
     StretchTransformKind transformKind;
     std::unique_ptr<Engine> engine;
+    bool stopped = false; // a pass of the current stretch saw shouldStop answer true
 };
 
 } // namespace quillbeat

@@ -1,5 +1,6 @@
 #include "speech/CueTrackRenderer.h"
 
+#include "common/Sha256.h"
 #include "common/UiTexts.h"
 #include "support/ScratchFolders.h"
 #include "support/SongFixtures.h"
@@ -10,9 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 using namespace quillbeat;
 using namespace quillbeat::testing;
@@ -54,11 +62,51 @@ struct Render
 };
 
 Render render (const juce::File& file, const ProjectTimeline& timeline, const std::vector<CueEvent>& cues,
-               SpeechAssetLibrary& library, const std::function<bool ()>& shouldCancel = {})
+               SpeechAssetLibrary& library, const std::function<bool ()>& shouldCancel = {}, int workers = 0,
+               int rateStep = -1, const std::vector<BarCueOverride>& overrides = {}, CueTrackDigest* digest = nullptr)
 {
     Render r;
-    r.ok = renderCueTrack (file, timeline, cues, library, r.error, shouldCancel, -1, {}, &r.unfitBars, &r.report);
+    CueTrackRenderOptions options;
+    options.workers = workers;
+    options.digest = digest;
+    r.ok = renderCueTrack (file, timeline, cues, library, r.error, shouldCancel, rateStep, overrides, &r.unfitBars,
+                           &r.report, options);
     return r;
+}
+
+SpeechAssetLibrary& femaleVoice ()
+{
+    static SpeechAssetLibrary library;
+    if (!library.isLoaded ())
+        library.loadVoicePack (1);
+    return library;
+}
+
+// Every field of every event, and the totals: what the report says of a render.
+void expectSameReport (const CueRenderReport& a, const CueRenderReport& b, const char* name)
+{
+    ASSERT_EQ (a.events.size (), b.events.size ()) << name;
+    for (size_t i = 0; i < a.events.size (); ++i)
+    {
+        const auto& x = a.events[i];
+        const auto& y = b.events[i];
+        const auto same = x.projectBar == y.projectBar && x.kind == y.kind && x.text == y.text &&
+                          x.preferredStartSample == y.preferredStartSample &&
+                          x.solvedStartSample == y.solvedStartSample && x.actualStartSample == y.actualStartSample &&
+                          x.endSample == y.endSample && x.naturalDurationSamples == y.naturalDurationSamples &&
+                          x.effectiveRateStep == y.effectiveRateStep && x.stretchRatio == y.stretchRatio &&
+                          x.status == y.status && x.reason == y.reason;
+        EXPECT_TRUE (same) << name << ": event " << i << " of bar " << x.projectBar << " (" << x.reason << " / "
+                           << y.reason << ")";
+    }
+    EXPECT_EQ (a.expectedCues, b.expectedCues) << name;
+    EXPECT_EQ (a.emittedCues, b.emittedCues) << name;
+    EXPECT_EQ (a.unfitCues, b.unfitCues) << name;
+    EXPECT_EQ (a.failedCues, b.failedCues) << name;
+    EXPECT_EQ (a.sampleCount, b.sampleCount) << name;
+    EXPECT_EQ (a.verified, b.verified) << name;
+    EXPECT_EQ (a.longestBarSpeechSamples, b.longestBarSpeechSamples) << name;
+    EXPECT_EQ (a.longestPlacedCueSamples, b.longestPlacedCueSamples) << name;
 }
 
 std::vector<float> readMono (const juce::File& file, double& rate, int& bits, int& channels)
@@ -300,37 +348,47 @@ TEST (CueTrackRenderer, ACancelAtAnyPointFailsQuietlyAndLeavesNoTrack)
     const auto cues = planCues (timeline);
     const auto file = outputFile ("cancel.wav");
 
-    // How often this render asks, counted on a whole render, so the cases below do not depend on it.
-    int polls = 0;
-    ASSERT_TRUE (render (file, timeline, cues, maleVoice (), [&] { return ++polls < 0; }).ok);
-    ASSERT_GT (polls, 2);
-    ASSERT_TRUE (file.deleteFile ());
-
-    std::uint64_t emittedBefore = 0;
-    for (const int cancelAt : {1, polls / 2, polls})
+    // On the calling thread alone, and with the bars prepared on workers, which poll the predicate too.
+    for (const int workers : {0, 4})
     {
-        int asked = 0;
-        const auto r = render (file, timeline, cues, maleVoice (), [&] { return ++asked >= cancelAt; });
-        EXPECT_FALSE (r.ok) << "cancelled at poll " << cancelAt;
-        EXPECT_TRUE (r.error.isEmpty ()) << "a cancel has no message: " << r.error;
-        EXPECT_FALSE (file.exists ()) << "cancelled at poll " << cancelAt;
-        EXPECT_EQ (r.report.events.size (), cues.size ());
-        bool notCompletedSeen = false;
-        for (const auto& event : r.report.events)
+        // How often this render asks, counted on a whole render, so the cases below do not depend on it.
+        std::atomic<int> polls{0};
+        ASSERT_TRUE (render (
+                         file, timeline, cues, maleVoice (), [&] { return ++polls < 0; }, workers)
+                         .ok);
+        ASSERT_GT (polls, 2);
+        ASSERT_TRUE (file.deleteFile ());
+
+        std::uint64_t emittedBefore = 0;
+        for (const int cancelAt : {1, polls / 2, polls.load ()})
         {
-            EXPECT_NE (event.status, CueRenderStatus::pending) << "every cue has an outcome";
-            if (event.reason == "not_completed")
-                notCompletedSeen = true;
-            else if (notCompletedSeen)
+            std::atomic<int> asked{0};
+            const auto r = render (
+                file, timeline, cues, maleVoice (), [&] { return ++asked >= cancelAt; }, workers);
+            EXPECT_FALSE (r.ok) << "cancelled at poll " << cancelAt << ", " << workers << " workers";
+            EXPECT_TRUE (r.error.isEmpty ()) << "a cancel has no message: " << r.error;
+            EXPECT_FALSE (file.exists ()) << "cancelled at poll " << cancelAt;
+            EXPECT_EQ (r.report.events.size (), cues.size ());
+            bool notCompletedSeen = false;
+            for (const auto& event : r.report.events)
             {
-                EXPECT_EQ (event.status, CueRenderStatus::excluded) << "nothing is done after the cancel";
+                EXPECT_NE (event.status, CueRenderStatus::pending) << "every cue has an outcome";
+                if (event.reason == "not_completed")
+                    notCompletedSeen = true;
+                else if (notCompletedSeen)
+                {
+                    EXPECT_EQ (event.status, CueRenderStatus::excluded) << "nothing is done after the cancel";
+                }
             }
+            EXPECT_TRUE (notCompletedSeen || cancelAt == polls) << "cancelled at poll " << cancelAt;
+            EXPECT_GE (r.report.emittedCues, emittedBefore) << "a later cancel keeps at least as much";
+            emittedBefore = r.report.emittedCues;
         }
-        EXPECT_TRUE (notCompletedSeen || cancelAt == polls) << "cancelled at poll " << cancelAt;
-        EXPECT_GE (r.report.emittedCues, emittedBefore) << "a later cancel keeps at least as much";
-        emittedBefore = r.report.emittedCues;
+        EXPECT_EQ (render (
+                       file, timeline, cues, maleVoice (), [] { return true; }, workers)
+                       .report.emittedCues,
+                   0u);
     }
-    EXPECT_EQ (render (file, timeline, cues, maleVoice (), [] { return true; }).report.emittedCues, 0u);
 }
 
 TEST (CueTrackRenderer, AnOutputThatCannotBeCreatedIsAnErrorAndNoFile)
@@ -366,6 +424,176 @@ TEST (CueTrackRenderer, FractionalTimelineRateRendersAndVerifies)
     EXPECT_TRUE (r.report.verified);
 }
 
+TEST (CueTrackRenderer, BarsPreparedOnWorkersGiveTheSerialTrackByteForByte)
+{
+    ASSERT_TRUE (maleVoice ().isLoaded ()) << maleVoice ().getLastError ();
+    ASSERT_TRUE (femaleVoice ().isLoaded ()) << femaleVoice ().getLastError ();
+    // Meter and tempo changes every few bars, so that previews come and go.
+    const auto changing = makeSong ("parallel-changing",
+                                    {{1, 4, 4, 120.0},
+                                     {4, 3, 4, 0.0},
+                                     {7, 6, 8, 96.0},
+                                     {11, 7, 8, 140.0},
+                                     {15, 5, 4, 0.0},
+                                     {19, 2, 2, 176.0},
+                                     {23, 4, 4, 88.0}},
+                                    28, kRate);
+    // Bars of 1/64 at 960 BPM in the middle cannot hold a cue: unfit bars among spoken ones.
+    const auto withTinyBars =
+        makeSong ("parallel-tiny", {{1, 4, 4, 120.0}, {9, 1, 64, 960.0}, {15, 3, 4, 132.0}}, 24, 44'100.0);
+    const auto pulldown = makeSong ("parallel-pulldown", {{1, 3, 4, 150.0}, {13, 4, 4, 110.0}}, 24, 44'055.94);
+
+    const auto plan =
+        [] (const ProjectTimeline& t, BarReadingMode reading, AnnouncementLanguage language, bool cardinal)
+    {
+        CueListSettings settings;
+        settings.useCardinalBarReading = cardinal;
+        return buildCueList (t, reading, settings, CuePreviewSwitches{}, language);
+    };
+    auto someDisabled = plan (changing, BarReadingMode::concise, AnnouncementLanguage::chinese, false);
+    for (size_t i = 0; i < someDisabled.size (); i += 3)
+        someDisabled[i].enabled = false;
+
+    // Pinned placements, one with a duration, a mute, a manual stretch and a fixed rate, here and there.
+    std::vector<BarCueOverride> edits (4);
+    edits[0].bar = 3;
+    edits[0].barPlacement = CuePlacement{480, 0, false};
+    edits[1].bar = 8;
+    edits[1].barPlacement = CuePlacement{0, 480, true};
+    edits[2].bar = 12;
+    edits[2].muteTimeSig = true;
+    edits[2].barStretch = CueStretch{1.6, CueStretchSource::endpointCustom};
+    edits[3].bar = 20;
+    edits[3].barRate = 5;
+    const auto edited =
+        applyOverridesToCues (plan (changing, BarReadingMode::concise, AnnouncementLanguage::chinese, false), edits,
+                              changing, BarReadingMode::concise, CueListSettings{}, AnnouncementLanguage::chinese);
+
+    // A pin beyond its bar fails the render at that bar: the same error and the same account either way.
+    std::vector<BarCueOverride> broken (1);
+    broken[0].bar = 17;
+    broken[0].barPlacement = CuePlacement{960 * 40, 0, false};
+
+    struct Case
+    {
+        const char* name;
+        const ProjectTimeline& timeline;
+        std::vector<CueEvent> cues;
+        SpeechAssetLibrary& library;
+        int rateStep;
+        std::vector<BarCueOverride> overrides;
+        bool renders;
+    };
+    const Case cases[] = {
+        {"Chinese concise, automatic step",
+         changing,
+         plan (changing, BarReadingMode::concise, AnnouncementLanguage::chinese, false),
+         maleVoice (),
+         -1,
+         {},
+         true},
+        {"English military, female voice",
+         changing,
+         plan (changing, BarReadingMode::military, AnnouncementLanguage::english, false),
+         femaleVoice (),
+         -1,
+         {},
+         true},
+        {"English cardinal at a fixed step",
+         pulldown,
+         plan (pulldown, BarReadingMode::concise, AnnouncementLanguage::english, true),
+         maleVoice (),
+         3,
+         {},
+         true},
+        {"unfit bars among spoken ones",
+         withTinyBars,
+         plan (withTinyBars, BarReadingMode::concise, AnnouncementLanguage::english, false),
+         maleVoice (),
+         -1,
+         {},
+         true},
+        {"some cues disabled", changing, someDisabled, maleVoice (), -1, {}, true},
+        {"fine-tune edits", changing, edited, maleVoice (), -1, edits, true},
+        {"a bar that fails", changing, plan (changing, BarReadingMode::concise, AnnouncementLanguage::chinese, false),
+         maleVoice (), -1, broken, false},
+    };
+    const auto folder = freshScratchFolder ("parallel-render");
+    for (const auto& c : cases)
+    {
+        const auto serialFile = folder.getChildFile ("serial.wav");
+        CueTrackDigest serialDigest;
+        const auto serial =
+            render (serialFile, c.timeline, c.cues, c.library, {}, 0, c.rateStep, c.overrides, &serialDigest);
+        ASSERT_EQ (serial.ok, c.renders) << c.name << ": " << serial.error;
+        juce::MemoryBlock serialBytes;
+        if (c.renders)
+        {
+            ASSERT_TRUE (serialFile.loadFileAsData (serialBytes)) << c.name;
+            EXPECT_GT (serial.report.emittedCues, 0u) << c.name;
+            EXPECT_EQ (serialDigest.sha256, sha256Hex (serialBytes.getData (), serialBytes.getSize ())) << c.name;
+        }
+        for (const int workers : {2, 5})
+        {
+            const auto parallelFile = folder.getChildFile ("parallel.wav");
+            CueTrackDigest parallelDigest;
+            const auto parallel = render (parallelFile, c.timeline, c.cues, c.library, {}, workers, c.rateStep,
+                                          c.overrides, &parallelDigest);
+            EXPECT_EQ (parallelDigest.sha256, serialDigest.sha256) << c.name << ", " << workers << " workers";
+            EXPECT_EQ (parallelDigest.bytes, serialDigest.bytes) << c.name << ", " << workers << " workers";
+            EXPECT_EQ (parallel.ok, serial.ok) << c.name << ", " << workers << " workers";
+            EXPECT_EQ (parallel.error, serial.error) << c.name << ", " << workers << " workers";
+            EXPECT_EQ (parallel.unfitBars, serial.unfitBars) << c.name << ", " << workers << " workers";
+            expectSameReport (parallel.report, serial.report, c.name);
+            juce::MemoryBlock parallelBytes;
+            if (c.renders)
+            {
+                ASSERT_TRUE (parallelFile.loadFileAsData (parallelBytes)) << c.name;
+                EXPECT_TRUE (parallelBytes == serialBytes) << c.name << ", " << workers << " workers";
+            }
+            EXPECT_EQ (parallelFile.existsAsFile (), c.renders) << c.name;
+            parallelFile.deleteFile ();
+        }
+        serialFile.deleteFile ();
+    }
+}
+
+TEST (CueTrackRenderer, WorkersAreBoundedAndGiveWayWhenAsked)
+{
+    const auto timeline = shortSong ();
+    const auto cues = planCues (timeline);
+    const auto thisThread = [] { return static_cast<id_t> (::syscall (SYS_gettid)); };
+    const auto caller = thisThread ();
+    const auto callerNice = ::getpriority (PRIO_PROCESS, caller);
+    for (const bool belowNormal : {false, true})
+    {
+        // The cancel predicate is polled on every thread that works for the render.
+        std::mutex guard;
+        std::map<id_t, int> niceOf;
+        const auto note = [&]
+        {
+            const auto id = thisThread ();
+            const auto nice = ::getpriority (PRIO_PROCESS, id);
+            const std::lock_guard<std::mutex> lock (guard);
+            niceOf[id] = nice;
+            return false;
+        };
+        Render r;
+        CueTrackRenderOptions options;
+        options.workers = 3;
+        options.belowNormalPriority = belowNormal;
+        r.ok = renderCueTrack (outputFile ("priority.wav"), timeline, cues, maleVoice (), r.error, note, -1, {},
+                               nullptr, &r.report, options);
+        ASSERT_TRUE (r.ok) << r.error;
+        niceOf.erase (caller);
+        EXPECT_GE (niceOf.size (), 1u) << "some bars were prepared on workers";
+        EXPECT_LE (niceOf.size (), 3u) << "no more workers than asked for";
+        const auto expected = belowNormal ? std::min (callerNice + 10, 19) : callerNice;
+        for (const auto& [id, nice] : niceOf)
+            EXPECT_EQ (nice, expected) << (belowNormal ? "below normal" : "normal") << ", thread " << id;
+    }
+}
+
 TEST (CueTrackRenderer, MixScaledIntoAddsAtNinetyPercentWithinTheBuffer)
 {
     juce::AudioBuffer<float> buffer (1, 10);
@@ -392,30 +620,43 @@ TEST (CueTrackRenderer, AFailedRenderKeepsTheLastGoodTrackAndLeavesNothingBehind
     ASSERT_TRUE (file.loadFileAsData (good));
 
     const auto tinyBars = makeSong ("tiny-bars-again", {{1, 1, 64, 960.0}}, 6, kRate);
+    const auto caller = std::this_thread::get_id ();
     std::atomic<int> polls{0};
+    const auto cancelMidway = [&] { return ++polls > 40; };
+    const auto throwMidway = [&]
+    {
+        if (++polls > 40)
+            throw std::runtime_error ("cancel check broke");
+        return false;
+    };
+    // Thrown on a worker only, while the writer and the other workers go on: the pass stops all the same.
+    const auto throwOnAWorker = [&]
+    {
+        if (std::this_thread::get_id () != caller && ++polls > 3)
+            throw std::runtime_error ("a worker broke");
+        return false;
+    };
     struct Case
     {
         const char* name;
+        int workers;
         ProjectTimeline timeline;
         std::function<bool ()> shouldCancel;
         juce::String error;
     };
     const Case cases[] = {
-        {"nothing fits", tinyBars, {}, textGenerationIncomplete (6)},
-        {"cancelled midway", timeline, [&] { return ++polls > 40; }, {}},
-        {"an exception midway", timeline,
-         [&]
-         {
-             if (++polls > 40)
-                 throw std::runtime_error ("cancel check broke");
-             return false;
-         },
-         "Render failed: cancel check broke"},
+        {"nothing fits", 0, tinyBars, {}, textGenerationIncomplete (6)},
+        {"nothing fits, on workers", 4, tinyBars, {}, textGenerationIncomplete (6)},
+        {"cancelled midway", 0, timeline, cancelMidway, {}},
+        {"cancelled midway, on workers", 4, timeline, cancelMidway, {}},
+        {"an exception midway", 0, timeline, throwMidway, "Render failed: cancel check broke"},
+        {"an exception midway, on workers", 4, timeline, throwMidway, "Render failed: cancel check broke"},
+        {"an exception on one worker", 4, timeline, throwOnAWorker, "Render failed: a worker broke"},
     };
     for (const auto& c : cases)
     {
         polls = 0;
-        const auto r = render (file, c.timeline, planCues (c.timeline), maleVoice (), c.shouldCancel);
+        const auto r = render (file, c.timeline, planCues (c.timeline), maleVoice (), c.shouldCancel, c.workers);
         EXPECT_FALSE (r.ok) << c.name;
         EXPECT_EQ (r.error, c.error) << c.name;
         juce::MemoryBlock now;
@@ -431,10 +672,22 @@ TEST (CueTrackRenderer, ASuccessfulRenderReplacesTheTrackAndLeavesOnlyIt)
     const auto file = folder.getChildFile ("track.wav");
     ASSERT_TRUE (file.replaceWithText ("an older take"));
     const auto timeline = shortSong ();
-    const auto r = render (file, timeline, planCues (timeline), maleVoice ());
+    Render r;
+    CueTrackDigest digest;
+    CueTrackRenderOptions options;
+    options.workers = 3;
+    options.digest = &digest;
+    r.ok = renderCueTrack (file, timeline, planCues (timeline), maleVoice (), r.error, {}, -1, {}, nullptr, nullptr,
+                           options);
     ASSERT_TRUE (r.ok) << r.error;
     EXPECT_EQ (file.getSize (), 104 + 2 * timeline.totalSamples);
     EXPECT_EQ (namesIn (folder), juce::StringArray ("track.wav"));
+
+    // The hash the read-back took is the one of the track in place.
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    EXPECT_EQ (digest.sha256, sha256Hex (bytes.getData (), bytes.getSize ()));
+    EXPECT_EQ (digest.bytes, file.getSize ());
 }
 
 TEST (CueTrackRenderer, AnOutputThatIsNotAFileIsRefusedAndLeftAlone)

@@ -1,10 +1,13 @@
 #include "speech/CueWavWriter.h"
 
+#include "common/Sha256.h"
 #include "common/UiTexts.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <random>
 
 using namespace quillbeat;
 
@@ -120,6 +123,40 @@ TEST (CueWavWriter, ConvertsFloatToSixteenBitWithTiesToEven)
     EXPECT_EQ (floatToWriterSample (0.5f), 1'073'741'824); // 1,073,741,823.5 goes to the even neighbour
 }
 
+TEST (CueWavWriter, EverySampleOfABlockFollowsTheRuleOfOne)
+{
+    // Random samples beyond full scale both ways, and the edges, in every position of a vector.
+    std::mt19937 random (5);
+    std::uniform_real_distribution<float> wide (-1.5f, 1.5f);
+    std::vector<float> samples = {1.0f,
+                                  -1.0f,
+                                  0.5f,
+                                  -0.00001f,
+                                  2.0f,
+                                  -2.0f,
+                                  0.0f,
+                                  -0.0f,
+                                  1.0e-30f,
+                                  std::nextafter (1.0f, 0.0f),
+                                  std::nextafter (-1.0f, 0.0f),
+                                  32767.5f / 32768.0f};
+    while (samples.size () < 40'003)
+        samples.push_back (wide (random));
+    juce::AudioBuffer<float> clip (1, static_cast<int> (samples.size ()));
+    std::copy (samples.begin (), samples.end (), clip.getWritePointer (0));
+
+    WrittenTrack track;
+    openTrack (track, "every-sample.wav", 48'000.0, clip.getNumSamples ());
+    ASSERT_TRUE (writeSamplesChunked (track.state, clip, clip.getNumSamples (), false));
+    track.state.writer.reset ();
+
+    const auto written = dataSamples (track.file);
+    ASSERT_EQ (written.size (), samples.size ());
+    for (size_t i = 0; i < samples.size (); ++i)
+        ASSERT_EQ (written[i], static_cast<std::int16_t> (floatToWriterSample (samples[i]) >> 16))
+            << "sample " << i << " = " << samples[i];
+}
+
 TEST (CueWavWriter, WritesInBlocksAndPollsCancelBeforeEach)
 {
     WrittenTrack track;
@@ -164,7 +201,12 @@ TEST (CueWavWriter, VerifiesItsOwnCompleteFile)
     track.state.writer.reset ();
 
     juce::String error;
-    EXPECT_TRUE (verifyRenderedWav (track.file, 50'000, 44'100.0, error, {}));
+    CueTrackDigest digest;
+    EXPECT_TRUE (verifyRenderedWav (track.file, 50'000, 44'100.0, error, {}, &digest));
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (track.file.loadFileAsData (bytes));
+    EXPECT_EQ (digest.sha256, sha256Hex (bytes.getData (), bytes.getSize ())) << "the read-back hashes the file";
+    EXPECT_EQ (digest.bytes, static_cast<std::int64_t> (bytes.getSize ()));
     EXPECT_TRUE (verifyRenderedWav (track.file, 50'000, 44'100.4, error, {}));
     EXPECT_FALSE (verifyRenderedWav (track.file, 50'000, 44'101.0, error, {}));
     EXPECT_EQ (error, textOutputFileIncomplete ());

@@ -76,9 +76,11 @@ float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<
     return worst;
 }
 
-// One pass exactly as the algorithm states it: complex transform, atan2 phases, the advance
-// table, wrapped deviations and cos/sin of an accumulated phase.
-std::vector<float> referencePass (const juce::AudioBuffer<float>& source, double r)
+// One pass exactly as the algorithm states it: atan2 phases, the advance table, wrapped deviations and
+// cos/sin of an accumulated phase, in double precision, on the given transform. The windowed frames are
+// rounded to float as the stretcher's are: the phases of weak bins carry a one-ulp difference in a frame
+// into every later frame, up to 1e-4 on this signal, which would hide what the comparison is for.
+std::vector<float> referencePass (const juce::AudioBuffer<float>& source, double r, StretchTransform& transform)
 {
     constexpr int N = 2048, hop = 512, bins = 1025, pad = 1024;
     const int n = source.getNumSamples ();
@@ -93,19 +95,18 @@ std::vector<float> referencePass (const juce::AudioBuffer<float>& source, double
     for (int i = 0; i < n; ++i)
         x[(size_t)(pad + i)] = source.getSample (0, i);
 
-    juce::dsp::FFT fft (11);
     const int F = n / hop + 1;
     std::vector<double> mag ((size_t)F * bins), phase ((size_t)F * bins);
-    std::vector<std::complex<float>> in (N), out (N);
+    std::vector<float> frame (N), re (bins), im (bins);
     for (int f = 0; f < F; ++f)
     {
         for (int i = 0; i < N; ++i)
-            in[(size_t)i] = {(float)((double)x[(size_t)(hop * f + i)] * w[(size_t)i]), 0.0f};
-        fft.perform (in.data (), out.data (), false);
+            frame[(size_t)i] = x[(size_t)(hop * f + i)] * (float)w[(size_t)i];
+        transform.forward (frame.data (), re.data (), im.data ());
         for (int k = 0; k < bins; ++k)
         {
-            mag[(size_t)(f * bins + k)] = std::hypot (out[(size_t)k].real (), out[(size_t)k].imag ());
-            phase[(size_t)(f * bins + k)] = std::atan2 (out[(size_t)k].imag (), out[(size_t)k].real ());
+            mag[(size_t)(f * bins + k)] = std::hypot ((double)re[(size_t)k], (double)im[(size_t)k]);
+            phase[(size_t)(f * bins + k)] = std::atan2 ((double)im[(size_t)k], (double)re[(size_t)k]);
         }
     }
 
@@ -125,18 +126,17 @@ std::vector<float> referencePass (const juce::AudioBuffer<float>& source, double
         for (int k = 0; k < bins; ++k)
         {
             const auto m = (1.0 - frac) * at (mag, i0, k) + frac * at (mag, i0 + 1, k);
-            const std::complex<double> Y = std::polar (m, phi[(size_t)k]);
-            in[(size_t)k] = std::complex<float> (Y);
-            if (k >= 1 && k <= 1023)
-                in[(size_t)(N - k)] = std::conj (std::complex<float> (Y));
+            const auto Y = std::polar (m, phi[(size_t)k]);
+            re[(size_t)k] = (float)Y.real ();
+            im[(size_t)k] = (float)Y.imag ();
             auto d = at (phase, i0 + 1, k) - at (phase, i0, k) - a[(size_t)k];
             d -= kTwoPi * std::round (d / kTwoPi);
             phi[(size_t)k] += a[(size_t)k] + d;
         }
-        fft.perform (in.data (), out.data (), true);
+        transform.inverse (re.data (), im.data (), frame.data ());
         for (int i = 0; i < N; ++i)
         {
-            y[(size_t)(hop * j + i)] += w[(size_t)i] * (double)out[(size_t)i].real ();
+            y[(size_t)(hop * j + i)] += w[(size_t)i] * (double)frame[(size_t)i];
             s[(size_t)(hop * j + i)] += w[(size_t)i] * w[(size_t)i];
         }
     }
@@ -154,12 +154,83 @@ std::vector<float> referencePass (const juce::AudioBuffer<float>& source, double
 std::vector<StretchTransformKind> availableTransforms ()
 {
     std::vector<StretchTransformKind> kinds;
-    for (auto kind : {StretchTransformKind::juceComplex, StretchTransformKind::kissReal})
+    for (auto kind :
+         {StretchTransformKind::juceComplex, StretchTransformKind::kissReal, StretchTransformKind::specialisedReal})
         if (isStretchTransformAvailable (kind))
             kinds.push_back (kind);
     return kinds;
 }
+
+// The transform's definition in double precision: bins 0..1024 of a real frame, and the real frame of
+// bins 0..1024 whose others are their conjugate mirror, scaled by 1/2048.
+std::vector<std::complex<double>> definedForward (const std::vector<float>& frame)
+{
+    std::vector<std::complex<double>> bins (kStretchBinCount);
+    for (int k = 0; k < kStretchBinCount; ++k)
+        for (int i = 0; i < kStretchFrameSize; ++i)
+            bins[(size_t)k] += (double)frame[(size_t)i] * std::polar (1.0, -kTwoPi * k * i / kStretchFrameSize);
+    return bins;
+}
+
+std::vector<double> definedInverse (const std::vector<float>& re, const std::vector<float>& im)
+{
+    std::vector<double> frame (kStretchFrameSize);
+    for (int i = 0; i < kStretchFrameSize; ++i)
+    {
+        double sum = (double)re[0] + (double)re[kStretchBinCount - 1] * (i % 2 == 0 ? 1.0 : -1.0);
+        for (int k = 1; k < kStretchBinCount - 1; ++k)
+            sum += 2.0 * (std::complex<double> (re[(size_t)k], im[(size_t)k]) *
+                          std::polar (1.0, kTwoPi * k * i / kStretchFrameSize))
+                             .real ();
+        frame[(size_t)i] = sum / kStretchFrameSize;
+    }
+    return frame;
+}
 } // namespace
+
+TEST (TimeStretchTests, EveryTransformFollowsTheDefinition)
+{
+    std::mt19937 random (11);
+    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
+    std::vector<float> frame (kStretchFrameSize), re (kStretchBinCount), im (kStretchBinCount);
+    for (auto& x : frame)
+        x = uniform (random);
+    // Imaginary parts at 0 and 1024 too, which no real frame has and which the inverse must drop.
+    for (int k = 0; k < kStretchBinCount; ++k)
+    {
+        re[(size_t)k] = uniform (random);
+        im[(size_t)k] = uniform (random);
+    }
+    const auto bins = definedForward (frame);
+    const auto back = definedInverse (re, im);
+
+    for (auto kind : availableTransforms ())
+    {
+        auto transform = createStretchTransform (kind);
+        ASSERT_NE (transform, nullptr);
+        std::vector<float> outRe (kStretchBinCount), outIm (kStretchBinCount), outFrame (kStretchFrameSize);
+        transform->forward (frame.data (), outRe.data (), outIm.data ());
+        double worstBin = 0.0;
+        for (int k = 0; k < kStretchBinCount; ++k)
+            worstBin = std::max (
+                worstBin, std::abs (std::complex<double> (outRe[(size_t)k], outIm[(size_t)k]) - bins[(size_t)k]));
+        // Bins of a full-scale random frame reach about 45: float rounding stays far below 1e-3.
+        EXPECT_LT (worstBin, 1.0e-3) << "forward, transform " << (int)kind;
+
+        transform->inverse (re.data (), im.data (), outFrame.data ());
+        double worstSample = 0.0;
+        for (int i = 0; i < kStretchFrameSize; ++i)
+            worstSample = std::max (worstSample, std::abs ((double)outFrame[(size_t)i] - back[(size_t)i]));
+        EXPECT_LT (worstSample, 1.0e-6) << "inverse, transform " << (int)kind;
+
+        transform->forward (frame.data (), outRe.data (), outIm.data ());
+        transform->inverse (outRe.data (), outIm.data (), outFrame.data ());
+        float worstRoundTrip = 0.0f;
+        for (int i = 0; i < kStretchFrameSize; ++i)
+            worstRoundTrip = std::max (worstRoundTrip, std::abs (outFrame[(size_t)i] - frame[(size_t)i]));
+        EXPECT_LT (worstRoundTrip, 1.0e-5f) << "round trip, transform " << (int)kind;
+    }
+}
 
 TEST (TimeStretchTests, StretchedLengthFollowsTheLengthRule)
 {
@@ -246,19 +317,21 @@ TEST (TimeStretchTests, SineKeepsItsPitchAtEveryRatio)
 
 TEST (TimeStretchTests, OnePassMatchesTheAlgorithmForEveryTransform)
 {
+    // Each transform is held to the definition on its own; here it runs both sides.
     const auto source = broadband (30000);
     for (auto kind : availableTransforms ())
     {
         TimeStretcher stretcher (kind);
+        auto transform = createStretchTransform (kind);
         for (double r : {0.55, 0.75, 1.25, 1.6, 1.85})
         {
-            const auto expected = referencePass (source, r);
+            const auto expected = referencePass (source, r, *transform);
             const auto out = stretcher.stretch (source, r);
             ASSERT_EQ (out.getNumSamples (), (int)expected.size ()) << r;
             float worst = 0.0f;
             for (int i = 0; i < out.getNumSamples (); ++i)
                 worst = std::max (worst, std::abs (out.getSample (0, i) - expected[(size_t)i]));
-            EXPECT_LT (worst, 5.0e-5f) << "ratio " << r << " transform " << (int)kind;
+            EXPECT_LT (worst, 2.0e-6f) << "ratio " << r << " transform " << (int)kind;
         }
     }
 }
@@ -365,6 +438,38 @@ TEST (TimeStretchTests, ShortAndEmptySources)
     }
     const auto single = stretcher.stretch (sine (440.0, 1), 3.0);
     EXPECT_EQ (single.getNumSamples (), 1);
+}
+
+TEST (TimeStretchTests, AStopMidwayGivesNoSamplesAndLeavesTheStretcherWhole)
+{
+    // Two seconds at 2.0: two passes of about 190 and 100 frames, polled every few dozen frames.
+    const auto source = broadband (96000);
+    const auto whole = TimeStretcher ().stretch (source, 2.0);
+    struct Case
+    {
+        const char* name;
+        int stopAtPoll; // 0: never
+        bool stopped;
+    };
+    const Case cases[] = {
+        {"at the first poll", 1, true},
+        {"in the second pass", 10, true},
+        {"never", 0, false},
+    };
+    for (const auto& c : cases)
+    {
+        TimeStretcher stretcher;
+        int polls = 0;
+        const auto out = stretcher.stretch (
+            source, 2.0, [&] { return ++polls == c.stopAtPoll || (c.stopAtPoll > 0 && polls > c.stopAtPoll); });
+        EXPECT_EQ (out.getNumSamples () == 0, c.stopped) << c.name;
+        EXPECT_GT (polls, 0) << c.name;
+        if (c.stopped)
+            EXPECT_EQ (polls, c.stopAtPoll) << c.name << ": nothing is polled after the stop";
+        else
+            EXPECT_EQ (maxDifference (out, whole), 0.0f) << c.name;
+        EXPECT_EQ (maxDifference (stretcher.stretch (source, 2.0), whole), 0.0f) << c.name << ": the next stretch";
+    }
 }
 
 TEST (TimeStretchTests, ReleaseFreesTheEngineAndTheNextStretchRebuildsIt)

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -48,6 +49,49 @@ juce::File scratch (const juce::String& name)
 {
     return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
 }
+
+// The tool with its standard error on a terminal of its own and its standard output discarded: what the
+// terminal showed.
+ToolRun runToolOnATerminal (juce::StringArray args)
+{
+    ToolRun run;
+    int terminal = -1, side = -1;
+    if (::openpty (&terminal, &side, nullptr, nullptr, nullptr) != 0)
+        return run;
+    const auto tool =
+        juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("quillbeat-render");
+    args.insert (0, tool.getFullPathName ());
+    std::vector<std::string> words;
+    for (const auto& arg : args)
+        words.push_back (arg.toStdString ());
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back (word.data ());
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2 (&actions, side, STDERR_FILENO);
+    posix_spawn_file_actions_addclose (&actions, terminal);
+    posix_spawn_file_actions_addclose (&actions, side);
+    pid_t child = -1;
+    const auto spawned = ::posix_spawn (&child, argv[0], &actions, nullptr, argv.data (), environ) == 0;
+    posix_spawn_file_actions_destroy (&actions);
+    ::close (side);
+    if (spawned)
+    {
+        char buffer[4096];
+        // Once the tool has gone, reading the terminal fails: all it wrote has been read.
+        for (ssize_t n = 0; (n = ::read (terminal, buffer, sizeof (buffer))) > 0;)
+            run.output += juce::String::fromUTF8 (buffer, static_cast<int> (n));
+        int status = 0;
+        if (::waitpid (child, &status, 0) == child && WIFEXITED (status))
+            run.exitCode = WEXITSTATUS (status);
+    }
+    ::close (terminal);
+    return run;
+}
 } // namespace
 
 TEST (RenderTool, RendersTheDemoSongWithItsReport)
@@ -74,6 +118,24 @@ TEST (RenderTool, RendersTheDemoSongWithItsReport)
     EXPECT_EQ (static_cast<int> (json["expectedCues"]), events->size ());
     EXPECT_EQ ((*events)[0]["status"].toString (), "emitted");
     EXPECT_EQ ((*events)[0]["text"].toString (), "one");
+}
+
+TEST (RenderTool, ShowsProgressOnATerminalOnly)
+{
+    const auto song = writeSongMidi (scratch ("progress-song.mid"), {{1, 4, 4, 120.0}, {33, 3, 4, 140.0}}, 64);
+    const auto wav = scratch ("progress-cues.wav");
+    const juce::StringArray args{"--midi", song.getFullPathName (), "--out", wav.getFullPathName ()};
+
+    // The first bar is drawn at once, and the line is cleared before the tool ends.
+    const auto onTerminal = runToolOnATerminal (args);
+    ASSERT_EQ (onTerminal.exitCode, 0) << onTerminal.output;
+    EXPECT_TRUE (onTerminal.output.contains ("\r\x1b[Kbar 1 of 64")) << onTerminal.output;
+    EXPECT_TRUE (onTerminal.output.endsWith ("\r\x1b[K")) << onTerminal.output;
+
+    const auto piped = runTool (args);
+    ASSERT_EQ (piped.exitCode, 0) << piped.output;
+    EXPECT_FALSE (piped.output.contains (" of 64")) << piped.output;
+    EXPECT_FALSE (piped.output.containsChar ('\r')) << piped.output;
 }
 
 TEST (RenderTool, FailsWithTheSystemsTextAndLeavesNoFile)

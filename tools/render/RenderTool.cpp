@@ -1,4 +1,5 @@
 // quillbeat-render: imports a Standard MIDI file, plans its cues and renders the verified cue track.
+#include "RenderProgress.h"
 #include "RenderToolOptions.h"
 #include "RenderToolPaths.h"
 
@@ -13,16 +14,21 @@
 
 #include <juce_events/juce_events.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <csignal>
 #include <iostream>
+#include <memory>
 
 using namespace quillbeat;
 
 namespace
 {
 // The signal that asked the tool to stop, or 0: the render polls it, so that its temporary file is removed
-// on the way out (a closed terminal, Ctrl-C, a plain kill).
-volatile std::sig_atomic_t stopSignal = 0;
+// on the way out (a closed terminal, Ctrl-C, a plain kill). Atomic, as the render's workers poll it too.
+std::atomic<int> stopSignal{0};
+static_assert (std::atomic<int>::is_always_lock_free, "a signal handler may only store a lock-free atomic");
 
 extern "C" void askToStop (int signal)
 {
@@ -62,6 +68,19 @@ std::vector<CueEvent> planCues (const ProjectTimeline& timeline, const RenderToo
     return makeCuePlan (timeline, settings);
 }
 
+// A long render says how far it is, on standard error when that is a terminal; a pipe or a file gets none.
+std::unique_ptr<RenderProgress> progressOnATerminal (CueTrackRenderOptions& renderOptions)
+{
+    if (::isatty (STDERR_FILENO) != 1)
+        return nullptr;
+    auto progress =
+        std::make_unique<RenderProgress> ([] (const std::string& text) { std::cerr << text << std::flush; },
+                                          [] { return juce::Time::getMillisecondCounterHiRes () / 1000.0; });
+    renderOptions.onBarWritten = [p = progress.get ()] (std::int32_t bar, std::int32_t totalBars)
+    { p->barWritten (bar, totalBars); };
+    return progress;
+}
+
 int run (const RenderToolOptions& options)
 {
     const auto packFile = options.packFile == juce::File () ? speechPackPath () : options.packFile;
@@ -85,9 +104,15 @@ int run (const RenderToolOptions& options)
     CueRenderReport report;
     juce::String error;
     const auto cues = planCues (timeline, options);
-    const auto stopAsked = [] { return stopSignal != 0; };
-    if (!renderCueTrack (options.outputFile, timeline, cues, library, error, stopAsked, options.rateStep, {}, nullptr,
-                         &report))
+    const auto stopAsked = [] { return stopSignal.load () != 0; };
+    CueTrackRenderOptions renderOptions;
+    renderOptions.workers = juce::SystemStats::getNumCpus ();
+    auto progress = progressOnATerminal (renderOptions);
+    const auto rendered = renderCueTrack (options.outputFile, timeline, cues, library, error, stopAsked,
+                                          options.rateStep, {}, nullptr, &report, renderOptions);
+    if (progress != nullptr)
+        progress->finish ();
+    if (!rendered)
         return fail (error.isNotEmpty () ? error : juce::String ("render stopped by a signal"));
 
     std::cout << "cue track: " << options.outputFile.getFullPathName ().toStdString () << " (" << report.sampleCount
@@ -125,7 +150,7 @@ int main (int argc, char** argv)
     stopOnSignals ();
     const int exitCode = run (*options);
     // A signal after the track and its report were written stopped nothing.
-    if (exitCode != 0 && stopSignal != 0)
-        endBySignal (stopSignal);
+    if (const auto signal = stopSignal.load (); exitCode != 0 && signal != 0)
+        endBySignal (signal);
     return exitCode;
 }

@@ -1,0 +1,192 @@
+#include "speech/PreparedBarQueue.h"
+
+#include "speech/CancelCheck.h"
+
+#include <juce_core/juce_core.h>
+
+#if JUCE_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#elif JUCE_MAC || JUCE_IOS
+#include <pthread.h>
+#elif JUCE_WINDOWS
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+namespace quillbeat
+{
+namespace
+{
+// Below the host's and the desktop's threads, above idle: the generation still moves on a busy machine.
+// On Linux a thread's nice value is its own: it is raised from the creating thread's, never lowered.
+constexpr int kBelowNormalNice = 10;
+constexpr int kLowestNice = 19;
+
+void lowerThisThreadsPriority ()
+{
+#if JUCE_LINUX
+    const auto thread = static_cast<id_t> (::syscall (SYS_gettid));
+    errno = 0;
+    const auto current = ::getpriority (PRIO_PROCESS, thread);
+    if (errno == 0)
+        ::setpriority (PRIO_PROCESS, thread, std::min (current + kBelowNormalNice, kLowestNice));
+#elif JUCE_MAC || JUCE_IOS
+    pthread_set_qos_class_self_np (QOS_CLASS_UTILITY, 0);
+#elif JUCE_WINDOWS
+    SetThreadPriority (GetCurrentThread (), THREAD_PRIORITY_BELOW_NORMAL);
+#endif
+}
+} // namespace
+
+BarWorkspace::BarWorkspace (SpeechAssetLibrary& library, double sampleRate) : context (&library, sampleRate) {}
+
+BarWorkspace::BarWorkspace (std::unique_ptr<SpeechAssetLibrary> own, double sampleRate)
+    : ownLibrary (std::move (own)), context (ownLibrary.get (), sampleRate)
+{
+}
+
+PreparedBarQueue::PreparedBarQueue (std::size_t bars, int workerCount, bool belowNormalPriority,
+                                    SpeechAssetLibrary& libraryToUse, double rate, Prepare prepareBar,
+                                    std::function<bool ()> cancel)
+    : barCount (bars), library (libraryToUse), sampleRate (rate), prepare (std::move (prepareBar)),
+      shouldCancel (std::move (cancel))
+{
+    const auto count = static_cast<std::size_t> (std::max (0, workerCount));
+    const auto wanted = std::min (count, barCount);
+    if (wanted <= 1)
+        return; // one worker beside a waiting writer gains nothing
+
+    slots.resize (wanted * kWindowPerWorker);
+    // std::thread, whose join wakes with the thread's end; juce::Thread waits in 2 ms naps, which 15 of
+    // them in turn made a cancel three times slower.
+    workers.reserve (wanted);
+    try
+    {
+        for (std::size_t i = 0; i < wanted; ++i)
+            workers.emplace_back (
+                [this, belowNormalPriority]
+                {
+                    juce::Thread::setCurrentThreadName ("QuillbeatCuePreparation");
+                    if (belowNormalPriority)
+                        lowerThisThreadsPriority ();
+                    work ();
+                });
+    }
+    catch (const std::system_error&)
+    {
+        // The machine would start no more threads: the workers already running carry the render.
+    }
+    catch (...)
+    {
+        stopWorkers ();
+        throw;
+    }
+}
+
+PreparedBarQueue::~PreparedBarQueue ()
+{
+    stopWorkers ();
+}
+
+void PreparedBarQueue::stopWorkers ()
+{
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        stopping = true;
+    }
+    stopRequested = true;
+    claimable.notify_all ();
+    for (auto& worker : workers)
+        worker.join ();
+    workers.clear ();
+}
+
+bool PreparedBarQueue::isWithinWindow () const noexcept
+{
+    return nextToClaim < taken + slots.size ();
+}
+
+PreparedBar PreparedBarQueue::prepareGuarded (std::size_t index, BarWorkspace& workspace,
+                                              const std::function<bool ()>& cancel)
+{
+    try
+    {
+        return prepare (index, workspace, cancel);
+    }
+    catch (...)
+    {
+        PreparedBar failed;
+        failed.failure = std::current_exception ();
+        return failed;
+    }
+}
+
+void PreparedBarQueue::work ()
+{
+    // A copy of the voice per worker: the library and its decoded clips belong to one thread.
+    std::unique_ptr<BarWorkspace> workspace;
+    try
+    {
+        workspace = std::make_unique<BarWorkspace> (library.copyForAnotherThread (), sampleRate);
+    }
+    catch (...)
+    {
+        // Without a workspace this worker claims nothing; the others, or the writer's wait, carry on.
+    }
+    const std::function<bool ()> cancel = [this] { return stopRequested.load () || isCancelled (shouldCancel); };
+
+    for (;;)
+    {
+        std::size_t index = 0;
+        {
+            std::unique_lock<std::mutex> guard (lock);
+            claimable.wait (guard, [this] { return stopping || nextToClaim >= barCount || isWithinWindow (); });
+            if (stopping || nextToClaim >= barCount)
+                return;
+            index = nextToClaim++;
+        }
+        PreparedBar bar;
+        if (workspace != nullptr)
+            bar = prepareGuarded (index, *workspace, cancel);
+        else
+            bar.failure = std::make_exception_ptr (std::bad_alloc ());
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            auto& slot = slots[index % slots.size ()];
+            slot.bar = std::move (bar);
+            slot.ready = true;
+        }
+        finished.notify_one ();
+    }
+}
+
+PreparedBar PreparedBarQueue::next ()
+{
+    if (workers.empty ())
+    {
+        if (ownWorkspace == nullptr)
+            ownWorkspace = std::make_unique<BarWorkspace> (library, sampleRate);
+        return prepareGuarded (taken++, *ownWorkspace, shouldCancel);
+    }
+
+    PreparedBar bar;
+    {
+        std::unique_lock<std::mutex> guard (lock);
+        auto& slot = slots[taken % slots.size ()];
+        finished.wait (guard, [&slot] { return slot.ready; });
+        bar = std::move (slot.bar);
+        slot = Slot{};
+        ++taken;
+    }
+    claimable.notify_one ();
+    return bar;
+}
+} // namespace quillbeat

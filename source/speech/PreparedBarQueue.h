@@ -1,0 +1,114 @@
+#pragma once
+
+#include "speech/CueRenderContext.h"
+#include "speech/CueRenderReport.h"
+#include "speech/TimeStretch.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// The bars of a track prepared (assembled, laid out, stretched) on worker threads, a bounded window ahead
+// of the one thread that writes them in order.
+namespace quillbeat
+{
+// One stretched cue ready for the file, with what its bar's events and longest placed cue were just
+// before it was handed over: what the report keeps when the file refuses it.
+struct PreparedCuePlacement
+{
+    juce::AudioBuffer<float> clip;
+    std::int64_t startSample = 0;
+    std::vector<CueRenderEvent> eventsBefore;
+    std::int64_t longestPlacedBefore = 0;
+};
+
+// One bar's work, done apart from the file: its cues to place in order and its events as they stand.
+struct PreparedBar
+{
+    std::int32_t bar = 0;
+    bool ok = false;
+    bool unfit = false;
+    juce::String error;
+    std::exception_ptr failure;            // what the preparation threw, thrown again by the writer
+    std::vector<std::size_t> eventIndices; // positions in the report of the bar's events
+    std::vector<CueRenderEvent> events;
+    std::vector<PreparedCuePlacement> placements;
+    std::int64_t speechSamples = 0; // the bar's unstretched speech, once it got that far
+    std::int64_t longestPlaced = 0;
+};
+
+// What one preparing thread works with: its own library of the voice, clip cache and stretcher.
+struct BarWorkspace
+{
+    BarWorkspace (SpeechAssetLibrary& library, double sampleRate);
+    BarWorkspace (std::unique_ptr<SpeechAssetLibrary> ownLibrary, double sampleRate);
+
+    std::unique_ptr<SpeechAssetLibrary> ownLibrary; // null when the caller's library is used
+    CueRenderContext context;
+    TimeStretcher stretcher;
+};
+
+// Hands out the prepared bars in order. With workers, they claim bars in order, at most `window` ahead
+// of the last bar taken, so memory stays flat however long the song; without, next () prepares each bar
+// on the calling thread. The workers poll the caller's cancel predicate too and stop as soon as the
+// queue is destroyed.
+class PreparedBarQueue
+{
+public:
+    using Prepare = std::function<PreparedBar (std::size_t index, BarWorkspace& workspace,
+                                               const std::function<bool ()>& shouldCancel)>;
+
+    PreparedBarQueue (std::size_t barCount, int workers, bool belowNormalPriority, SpeechAssetLibrary& library,
+                      double sampleRate, Prepare prepare, std::function<bool ()> shouldCancel);
+    ~PreparedBarQueue ();
+
+    PreparedBarQueue (const PreparedBarQueue&) = delete;
+    PreparedBarQueue& operator= (const PreparedBarQueue&) = delete;
+
+    // The next bar in order; waits for its worker.
+    PreparedBar next ();
+
+    int getWorkerCount () const noexcept { return static_cast<int> (workers.size ()); }
+
+    // Bars a worker may prepare ahead of the writer, per worker.
+    static constexpr int kWindowPerWorker = 4;
+
+private:
+    struct Slot
+    {
+        bool ready = false;
+        PreparedBar bar;
+    };
+
+    void work ();
+    void stopWorkers ();
+    PreparedBar prepareGuarded (std::size_t index, BarWorkspace& workspace, const std::function<bool ()>& cancel);
+    bool isWithinWindow () const noexcept;
+
+    const std::size_t barCount;
+    SpeechAssetLibrary& library;
+    const double sampleRate;
+    const Prepare prepare;
+    const std::function<bool ()> shouldCancel;
+
+    std::mutex lock;
+    std::condition_variable claimable; // a bar may be claimed, or the queue stops
+    std::condition_variable finished;  // the bar the writer waits for is ready
+    std::vector<Slot> slots;           // bar i in slot i % slots.size ()
+    std::size_t nextToClaim = 0;
+    std::size_t taken = 0;
+    bool stopping = false;
+    std::atomic<bool> stopRequested{false}; // polled by the workers' cancel checks without the lock
+
+    std::unique_ptr<BarWorkspace> ownWorkspace; // without workers
+    std::vector<std::thread> workers;
+};
+} // namespace quillbeat
