@@ -59,6 +59,9 @@ public:
     // The settings and fine-tune pages' poll; rows only when asked and changed since knownRowsRevision.
     virtual SettingsPanelStatus getSettingsPanelStatus (std::optional<int32_t> knownRowsRevision, bool includeRows) = 0;
     virtual BarCueOverride getBarCueOverride (int bar) = 0;
+    // The same for many bars in one call, in the order asked: an edit of every bar of a long song reads them
+    // all at once instead of searching the overrides once per bar.
+    virtual std::vector<BarCueOverride> getBarCueOverrides (const std::vector<int32_t>& bars) = 0;
     virtual bool hasTimeline () = 0;
     // The speech pack the session speaks from, for the voice list.
     virtual juce::File getSpeechPackFile () const = 0;

@@ -112,6 +112,7 @@ public:
     SettingsPanelStatus getSettingsPanelStatus (std::optional<int32_t> knownBarPlanRevision,
                                                 bool includeBarPlanRows) override;
     BarCueOverride getBarCueOverride (int bar) override;
+    std::vector<BarCueOverride> getBarCueOverrides (const std::vector<int32_t>& bars) override;
     bool hasTimeline () override;
     juce::File getSpeechPackFile () const override;
     const ServiceSettings& getServiceSettings () const override { return serviceSettings; }

@@ -50,6 +50,33 @@ void upsertCueOverride (std::vector<BarCueOverride>& list, const BarCueOverride&
         list.push_back (edit);
 }
 
+// The storing rule of upsertCueOverride for many edits of distinct bars at once: each replaces the first
+// entry of its bar in place (an empty one erases it) or is appended.
+std::vector<BarCueOverride> mergeCueOverrides (const std::vector<BarCueOverride>& stored,
+                                               const std::vector<BarCueOverride>& edits,
+                                               const std::map<int32_t, size_t>& editOfBar)
+{
+    std::vector<BarCueOverride> merged;
+    merged.reserve (stored.size () + edits.size ());
+    std::vector<bool> placed (edits.size (), false);
+    for (const auto& entry : stored)
+    {
+        const auto edit = editOfBar.find (entry.bar);
+        if (edit == editOfBar.end () || placed[edit->second])
+        {
+            merged.push_back (entry);
+            continue;
+        }
+        placed[edit->second] = true;
+        if (!edits[edit->second].isEmpty ())
+            merged.push_back (edits[edit->second]);
+    }
+    for (size_t i = 0; i < edits.size (); ++i)
+        if (!placed[i] && !edits[i].isEmpty ())
+            merged.push_back (edits[i]);
+    return merged;
+}
+
 int64_t guardSamples (double sampleRate)
 {
     const auto guard = std::llround (sampleRate * 0.004);
@@ -233,26 +260,37 @@ CueEditBatchResult QuillbeatAudioProcessor::applyCueOverrideBatch (std::vector<B
     std::map<int, std::vector<CueEvent>> byBar;
     for (auto& cue : makeCuePlan (timeline, plan))
         byBar[cue.bar].push_back (std::move (cue));
-    auto working = cueOverrides;
     const CueEditContext context{timeline, rateStep, fineTuneVoice, guardSamples (timeline.sampleRate)};
 
+    // A bar's layout reads that bar's override alone, so each entry is checked against itself instead of
+    // against a copy of every override: a batch over a whole song stays linear.
+    std::vector<BarCueOverride> acceptedEdits; // the latest accepted entry of each bar
+    std::map<int32_t, size_t> acceptedByBar;
     for (size_t i = 0; i < edits.size (); ++i)
     {
-        auto candidates = working;
-        upsertCueOverride (candidates, edits[i]);
-        const auto group = byBar.find (edits[i].bar);
+        const auto& edit = edits[i];
+        std::vector<BarCueOverride> candidates;
+        if (!edit.isEmpty ())
+            candidates.push_back (edit);
+        const auto group = byBar.find (edit.bar);
         juce::String refusal;
-        if (edits[i].bar < 1 || group == byBar.end ())
+        if (edit.bar < 1 || group == byBar.end ())
             refusal = textTimelineUnavailableForEdit ();
         else
-            refusal = validateCueOverrideEdit (context, edits[i].bar,
+            refusal = validateCueOverrideEdit (context, edit.bar,
                                                applyOverridesToCues (group->second, candidates, timeline,
                                                                      plan.readingMode, plan.barCues, plan.language),
                                                candidates);
 
         if (refusal.isEmpty ())
         {
-            working = std::move (candidates);
+            if (const auto known = acceptedByBar.find (edit.bar); known != acceptedByBar.end ())
+                acceptedEdits[known->second] = edit;
+            else
+            {
+                acceptedByBar.emplace (edit.bar, acceptedEdits.size ());
+                acceptedEdits.push_back (edit);
+            }
             result.accepted[i] = true;
             ++result.acceptedCount;
             continue;
@@ -269,7 +307,9 @@ CueEditBatchResult QuillbeatAudioProcessor::applyCueOverrideBatch (std::vector<B
 
     if (result.acceptedCount > 0)
     {
-        cueOverrides = std::move (working);
+        cueOverrides = mergeCueOverrides (cueOverrides, acceptedEdits, acceptedByBar);
+        // An accepted edit leaves the automatic layout within this one invalidation.
+        fineTuneAutoOptimize = false;
         invalidateOutputAndRefresh ();
         scheduleCuePlanAnalysis ();
     }
@@ -285,6 +325,28 @@ BarCueOverride QuillbeatAudioProcessor::getBarCueOverride (int bar)
     BarCueOverride empty;
     empty.bar = bar;
     return empty;
+}
+
+std::vector<BarCueOverride> QuillbeatAudioProcessor::getBarCueOverrides (const std::vector<int32_t>& bars)
+{
+    const juce::ScopedLock sl (stateLock);
+    // The first entry of each bar, as getBarCueOverride finds it.
+    std::map<int32_t, const BarCueOverride*> firstOfBar;
+    for (const auto& entry : cueOverrides)
+        firstOfBar.emplace (entry.bar, &entry);
+    std::vector<BarCueOverride> found;
+    found.reserve (bars.size ());
+    for (const auto bar : bars)
+    {
+        if (const auto entry = firstOfBar.find (bar); entry != firstOfBar.end ())
+            found.push_back (*entry->second);
+        else
+        {
+            found.emplace_back ();
+            found.back ().bar = bar;
+        }
+    }
+    return found;
 }
 
 void QuillbeatAudioProcessor::storeCueOverride (const BarCueOverride& edit)

@@ -15,6 +15,8 @@ inline const juce::Identifier qbUiLanguageButton{"qbUiLanguageButton"};
 inline const juce::Identifier qbMetronomeButton{"qbMetronomeButton"};
 inline const juce::Identifier qbMuteButton{"qbMuteButton"};
 inline const juce::Identifier qbCheckboxToggle{"qbCheckboxToggle"};
+// With qbCheckboxToggle: the boxes it stands for disagree, drawn as a short bar instead of the tick.
+inline const juce::Identifier qbMixed{"qbMixed"};
 inline const juce::Identifier qbHorizontalSwitch{"qbHorizontalSwitch"};
 inline const juce::Identifier qbVerticalSwitch{"qbVerticalSwitch"};
 inline const juce::Identifier qbVerticalAirportSwitch{"qbVerticalAirportSwitch"};

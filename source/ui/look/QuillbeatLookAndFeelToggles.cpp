@@ -50,7 +50,8 @@ void QuillbeatLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButt
     }
     if (hasComponentStyle (button, styles::qbCheckboxToggle))
     {
-        drawCheckboxFace (g, switchRect (button), palette, on, isDown, isOver);
+        drawCheckboxFace (g, switchRect (button), palette, on, isDown, isOver,
+                          hasComponentStyle (button, styles::qbMixed));
         return;
     }
 

@@ -39,13 +39,21 @@ juce::Path soundWave (float bend, float width, float shoulder, float height)
 } // namespace
 
 void drawCheckboxFace (juce::Graphics& g, juce::Rectangle<float> b, const ThemePalette& palette, bool on, bool isDown,
-                       bool isOver)
+                       bool isOver, bool mixed)
 {
-    drawControlFace (g, b, palette, on, isDown, isOver);
-    if (!on)
+    drawControlFace (g, b, palette, on && !mixed, isDown, isOver);
+    if (!on && !mixed)
         return;
     const juce::Rectangle<float> i (b.getX () + 4.0f, b.getY () + 4.0f, std::max (b.getWidth () - 8.0f, 0.0f),
                                     std::max (b.getHeight () - 8.0f, 0.0f));
+    if (mixed)
+    {
+        // The middle half of the inner box, as thick as the tick's line.
+        g.setColour (palette.accent);
+        g.fillRect (juce::Rectangle<float> (i.getX () + 0.25f * i.getWidth (), i.getCentreY () - 1.0f,
+                                            0.5f * i.getWidth (), 2.0f));
+        return;
+    }
     const auto at = [&i] (float fx, float fy)
     { return juce::Point<float> (i.getX () + fx * i.getWidth (), i.getY () + fy * i.getHeight ()); };
     juce::Path tick;

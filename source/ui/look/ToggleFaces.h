@@ -6,8 +6,9 @@
 // on side), the lever switch with its green lamp, and the metronome and speaker icons.
 namespace quillbeat
 {
+// A mixed box stands for several that disagree: a short accent bar in place of the tick, whatever on says.
 void drawCheckboxFace (juce::Graphics& g, juce::Rectangle<float> rect, const ThemePalette& palette, bool on,
-                       bool isDown, bool isOver);
+                       bool isDown, bool isOver, bool mixed = false);
 
 void drawLampSwitch (juce::Graphics& g, juce::Rectangle<float> rect, const ThemePalette& palette, bool on);
 void drawLampGlow (juce::Graphics& g, juce::Rectangle<float> lamp, juce::Colour colour, float spread);

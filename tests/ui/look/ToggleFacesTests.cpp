@@ -56,6 +56,34 @@ TEST (ToggleFaces, CheckboxTickWhenOnAndNeverItsText)
     EXPECT_EQ (countPixels (clear, clear.getBounds (), near (palette.accent, 60)), 0);
 }
 
+TEST (ToggleFaces, MixedCheckboxDrawsAShortBarInsteadOfTheTick)
+{
+    // The boxes a mixed one stands for disagree: an accent bar across the middle, whatever the toggle state;
+    // without the style the same toggles draw as before.
+    QuillbeatLookAndFeel lookAndFeel;
+    const auto& palette = lookAndFeel.getPalette ();
+    const auto accent = near (palette.accent, 10);
+    for (const bool on : {false, true})
+    {
+        StyledToggle mixed ({&styles::qbCheckboxToggle, &styles::qbMixed}, {}, 24, 24, on);
+        const auto image = mixed.paint (lookAndFeel);
+        const auto bar = boundsOf (image, accent);
+        ASSERT_FALSE (bar.isEmpty ()) << on;
+        EXPECT_LE (bar.getHeight (), 3) << "a bar, not a tick";
+        EXPECT_GE (bar.getWidth (), 6);
+        EXPECT_NEAR (bar.getCentreY (), 12, 1);
+        EXPECT_NEAR (bar.getCentreX (), 12, 1);
+
+        StyledToggle plain ({&styles::qbCheckboxToggle}, {}, 24, 24, on);
+        const auto ticked = plain.paint (lookAndFeel);
+        EXPECT_EQ (countPixels (ticked, ticked.getBounds (), accent) > 0, on) << on;
+        if (on)
+        {
+            EXPECT_GT (boundsOf (ticked, accent).getHeight (), 5) << "the tick stays for a box that is not mixed";
+        }
+    }
+}
+
 TEST (ToggleFaces, UnstyledTogglesFollowTheSkin)
 {
     // The military skin's lever switch leaves the left 38 % to the lever; the airport lamp switch

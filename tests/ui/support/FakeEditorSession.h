@@ -58,6 +58,13 @@ public:
         empty.bar = bar;
         return empty;
     }
+    std::vector<BarCueOverride> getBarCueOverrides (const std::vector<int32_t>& bars) override
+    {
+        std::vector<BarCueOverride> found;
+        for (const auto bar : bars)
+            found.push_back (getBarCueOverride (bar));
+        return found;
+    }
     bool hasTimeline () override { return snapshot.status.hasTimeline; }
     juce::File getSpeechPackFile () const override { return speechPack; }
     const ServiceSettings& getServiceSettings () const override { return services; }
