@@ -1,0 +1,24 @@
+#include "ui/panels/VoicePackNameCell.h"
+
+#include "ui/look/UiFonts.h"
+
+#include <algorithm>
+
+namespace quillbeat
+{
+void VoicePackNameCell::setContent (const juce::String& newText, juce::Colour colour, float scale)
+{
+    text = newText;
+    textColour = colour;
+    uiScale = scale;
+    repaint ();
+}
+
+void VoicePackNameCell::paint (juce::Graphics& g)
+{
+    g.setColour (textColour);
+    g.setFont (makeUiFont (12.0f * uiScale, kUiFontRegular));
+    g.drawText (text, juce::Rectangle<int> (4, 0, std::max (getWidth () - 8, 0), std::max (getHeight (), 0)),
+                juce::Justification::centredLeft, true);
+}
+} // namespace quillbeat
