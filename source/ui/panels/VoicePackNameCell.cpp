@@ -8,6 +8,9 @@ namespace quillbeat
 {
 void VoicePackNameCell::setContent (const juce::String& newText, juce::Colour colour, float scale)
 {
+    // The table refreshes its cells on every tick; only a change is worth a repaint.
+    if (newText == text && colour == textColour && scale == uiScale)
+        return;
     text = newText;
     textColour = colour;
     uiScale = scale;

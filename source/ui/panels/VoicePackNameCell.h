@@ -8,6 +8,7 @@ namespace quillbeat
 class VoicePackNameCell final : public juce::Component
 {
 public:
+    // Repaints only when what is shown changed.
     void setContent (const juce::String& text, juce::Colour textColour, float scale);
 
     const juce::String& getText () const { return text; }

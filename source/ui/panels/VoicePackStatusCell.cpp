@@ -16,13 +16,16 @@ constexpr float kHoverTextShare = 0.8333333f;
 void VoicePackStatusCell::setContent (const juce::String& newText, juce::Colour colour, juce::Colour hover, float scale,
                                       int newRow, RowAction click, RowAction doubleClick)
 {
+    row = newRow;
+    onClick = std::move (click);
+    onDoubleClick = std::move (doubleClick);
+    // The table refreshes its cells on every tick; only a change is worth a repaint.
+    if (newText == text && colour == textColour && hover == hoverColour && scale == uiScale)
+        return;
     text = newText;
     textColour = colour;
     hoverColour = hover;
     uiScale = scale;
-    row = newRow;
-    onClick = std::move (click);
-    onDoubleClick = std::move (doubleClick);
     repaint ();
 }
 

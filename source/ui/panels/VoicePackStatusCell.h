@@ -13,6 +13,7 @@ class VoicePackStatusCell final : public juce::Component
 public:
     using RowAction = std::function<void (int row, const juce::MouseEvent&)>;
 
+    // Repaints only when what is shown changed.
     void setContent (const juce::String& text, juce::Colour textColour, juce::Colour hoverColour, float scale, int row,
                      RowAction onClick, RowAction onDoubleClick);
 
