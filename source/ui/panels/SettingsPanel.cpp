@@ -203,7 +203,7 @@ void SettingsPanel::reloadVoiceCatalog (int currentVoice)
 void SettingsPanel::refreshVoicePackCatalog (std::optional<int> highlighted)
 {
     highlightedPack = highlighted;
-    reloadVoiceCatalog (session.takeEditorSnapshot ().status.settings.speechVoicePack);
+    reloadVoiceCatalog (session.getSettingsPanelStatus (knownPreviewRevision, false).speechVoicePack);
     voicePackTable.repaint ();
 }
 
