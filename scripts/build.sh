@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds one configuration into build/<configuration>:
-#   release  optimised; tests, tools and benchmarks
+#   release  optimised, a warning in our own code an error; tests, tools and benchmarks
 #   debug    Debug with AddressSanitizer and UndefinedBehaviorSanitizer, JUCE's assertions and leak detector
 #   tsan     optimised with debug information and ThreadSanitizer
 #   fuzz     clang, optimised with debug information, AddressSanitizer, UndefinedBehaviorSanitizer and
@@ -12,7 +12,9 @@ cd "$(dirname "$0")/.."
 config=${1:-release}
 shift || true
 case "$config" in
-    release) flags=(-DCMAKE_BUILD_TYPE=Release -DQUILLBEAT_SANITIZE= -DQUILLBEAT_SPEECH_PACK_SOURCE=) ;;
+    # The optimised build also fails on a warning in our own code.
+    release) flags=(-DCMAKE_BUILD_TYPE=Release -DQUILLBEAT_SANITIZE= -DQUILLBEAT_SPEECH_PACK_SOURCE=
+                    -DQUILLBEAT_WERROR=ON) ;;
     # -O1 keeps the speech tests fast enough without hiding what the sanitizers look for.
     debug)   flags=(-DCMAKE_BUILD_TYPE=Debug -DQUILLBEAT_SANITIZE=address -DQUILLBEAT_BUILD_BENCH=OFF
                     "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "-DCMAKE_C_FLAGS_DEBUG=-g -O1") ;;

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config ccache git
-    clang libclang-rt-14-dev llvm
+    clang libclang-rt-14-dev llvm clang-format
     juce-modules-source
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev libcurl4-openssl-dev libssl-dev
     libopus-dev libkissfft-dev

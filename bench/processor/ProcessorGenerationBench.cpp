@@ -126,7 +126,7 @@ void generateThroughProcessor (benchmark::State& state)
     processor.prepareToPlay (kRate, 512);
     // The bare render speaks Chinese without previews; so does the processor here, whatever the UI language.
     processor.setAnnouncementLanguage (0);
-    processor.setAnnouncePreviews ({false, false});
+    processor.setAnnouncePreviews (false, false);
     double seconds = 0.0;
     for (auto _ : state)
     {

@@ -6,7 +6,6 @@
 
 #include <benchmark/benchmark.h>
 
-
 using namespace quillbeat;
 
 namespace

@@ -115,7 +115,7 @@ void QuillbeatAudioProcessor::auditionCue (int bar, int subdivision, bool withMe
         job.rateStep = settings.announceRateStep;
     }
     job.timelineRevision = timelineRevision.load ();
-    job.packFile = effectiveSpeechPack ();
+    job.packFile = getSpeechPackFile ();
     if (!launchIfAlive (job.alive, [job, mark = markBackgroundJob ()] { renderAuditionCue (job); }))
         dropStaleAudition ();
 }

@@ -3,8 +3,8 @@
 #include <memory>
 
 // Counts the cue-plan analyses and audition renders from their launch until their closure is gone, so
-// a process that ends (the standalone program, a test program) can let them finish before its statics are destroyed. A running
-// job never waits for anything here; the processor does not wait either.
+// a process that ends (the standalone program, a test program) can let them finish before its statics are
+// destroyed. A running job never waits for anything here; the processor does not wait either.
 namespace quillbeat
 {
 class BackgroundJobMark

@@ -72,7 +72,7 @@ void QuillbeatAudioProcessor::scheduleCuePlanAnalysis ()
     job.key = {analysisCounter.load (), timelineRevision.load (), true};
     job.timeline = recordedTimeline;
     job.overrides = cueOverrides;
-    job.packFile = effectiveSpeechPack ();
+    job.packFile = getSpeechPackFile ();
     copySpokenSettings (job.spoken, job.rateStep);
     inFlightAnalysis = job.key;
     auto alive = job.alive; // taken before the job is moved into the closure

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the window asks of the session it shows: one record by value per refresh, one operation per change.
-// The processor implements it. Every call comes on the message thread and takes whatever locks it needs
-// itself, so the window never holds one of the processor's locks and never reaches a private member.
+// The processor implements it. Every call comes on the message thread and takes the locks it needs itself,
+// so the window never holds one of the processor's locks and never reaches a private member.
 
 #include "processor/AuditionState.h"
 #include "processor/CueEditBatchResult.h"
@@ -26,9 +26,9 @@ namespace quillbeat
 // Where the session's generations stand: the window holds its overlay while one it started runs.
 struct EditorGenerationProgress
 {
-    int startedCount = 0;  // advanced by every generation pass that starts (its value numbers the pass)
+    int startedCount = 0;  // the job counter: a pass that starts advances it and is numbered by it (a cancel too)
     int finishedCount = 0; // the number of the last pass the generation thread finished
-    bool running = false;  // a pass has really started and not yet finished
+    bool running = false;  // a pass was handed to the generation thread and has not yet finished
 };
 
 // Everything one refresh of the window reads, taken together.
@@ -40,8 +40,8 @@ struct EditorSnapshot
     bool closing = false;     // the processor is shutting down: the window does nothing
     bool taskPending = false; // a feedback report is being prepared: setting changes are refused
     int32_t rateStep = kAutomaticRateStep;
-    bool automaticLayout = true;       // placement and rate chosen automatically for the whole project
-    bool languageChosenByUser = false; // the cue language no longer follows the UI language
+    bool fineTuneAutoOptimize = true;          // placement and rate chosen automatically for the whole project
+    bool announcementLanguageOverride = false; // the cue language no longer follows the UI language
     bool previewMetronome = false;
     AuditionState audition;
     bool standalone = false; // the standalone program: its own transport, seeks on the waveform
@@ -61,7 +61,7 @@ public:
     virtual BarCueOverride getBarCueOverride (int bar) = 0;
     virtual bool hasTimeline () = 0;
     // The speech pack the session speaks from, for the voice list.
-    virtual juce::File getSpeechPackFile () = 0;
+    virtual juce::File getSpeechPackFile () const = 0;
     virtual const ServiceSettings& getServiceSettings () const = 0;
 
     // ---- The Work page ----
@@ -86,14 +86,15 @@ public:
 
     // ---- A dropped MIDI file ----
     virtual void importMidiFileAsync (const juce::String& path, MidiImportCallback callback) = 0;
-    // Empty when adopted, else the message to show.
+    // Both check the delivery's own context against the session. Empty when adopted, else the message to show.
     virtual juce::String applyMidiImportResult (const MidiImportDelivery& result, const juce::String& path) = 0;
     // Clears the old session and adopts the import in one step; a refused import leaves the old session whole.
     virtual juce::String replaceSessionWithMidiImport (const MidiImportDelivery& result, const juce::String& path) = 0;
 
     // ---- The Fine-tune page ----
     virtual CueEditBatchResult applyCueOverrideBatch (std::vector<BarCueOverride> edits) = 0;
-    // Removes every override; automatic layout follows the global rate step. Nothing to reset: no change.
+    // Removes every override and sets fineTuneAutoOptimize when the global rate step is automatic; refused
+    // while generating. Nothing to change: nothing is invalidated.
     virtual void resetCueOverrides () = 0;
     virtual juce::String setFineTuneAutoOptimize (bool on) = 0;
     virtual void auditionCue (int bar, int gridCells, bool withMetronome) = 0;

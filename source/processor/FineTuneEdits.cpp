@@ -4,7 +4,6 @@
 
 #include "common/UiTexts.h"
 #include "speech/AutoRateStep.h"
-#include "speech/SpeechPackPath.h"
 #include "timeline/CueLayoutSolver.h"
 #include "timeline/CueList.h"
 #include "timeline/CueStretchRatios.h"
@@ -166,11 +165,6 @@ std::vector<CueEvent> cuesOfBar (const std::vector<CueEvent>& cues, int bar)
 }
 } // namespace
 
-juce::File QuillbeatAudioProcessor::effectiveSpeechPack () const
-{
-    return speechPackForTesting == juce::File () ? speechPackPath () : speechPackForTesting;
-}
-
 void QuillbeatAudioProcessor::copySpokenSettings (SpokenCueSettings& spoken, int32_t& rateStep)
 {
     const juce::ScopedLock ol (outputLock);
@@ -201,7 +195,7 @@ juce::String QuillbeatAudioProcessor::applyCueOverrideEdit (BarCueOverride edit)
 
     auto candidates = cueOverrides;
     upsertCueOverride (candidates, edit);
-    if (!fineTuneVoice.prepare (effectiveSpeechPack (), spoken.speechVoicePack, timeline.sampleRate))
+    if (!fineTuneVoice.prepare (getSpeechPackFile (), spoken.speechVoicePack, timeline.sampleRate))
         return textCueDurationUnmeasurable ();
 
     const auto mode = static_cast<BarReadingMode> (spoken.barReadingMode);
@@ -242,7 +236,7 @@ CueEditBatchResult QuillbeatAudioProcessor::applyCueOverrideBatch (std::vector<B
     SpokenCueSettings spoken;
     int32_t rateStep = kAutomaticRateStep;
     copySpokenSettings (spoken, rateStep);
-    if (!fineTuneVoice.prepare (effectiveSpeechPack (), spoken.speechVoicePack, timeline.sampleRate))
+    if (!fineTuneVoice.prepare (getSpeechPackFile (), spoken.speechVoicePack, timeline.sampleRate))
         return refuseAll (textCueDurationUnmeasurable ());
 
     std::map<int, std::vector<CueEvent>> byBar;
@@ -341,13 +335,16 @@ juce::String QuillbeatAudioProcessor::clearAllCueOverrides ()
     return {};
 }
 
+// Reset all: back to the automatic layout wherever the global rate step is automatic. With no override and
+// the flag already right there is nothing to reset, and the rendered track stays.
 void QuillbeatAudioProcessor::resetCueOverrides ()
 {
     const juce::ScopedLock sl (stateLock);
-    if (isGenerating () || cueOverrides.empty ())
+    const bool automatic = rateStepMirror.load () == kAutomaticRateStep;
+    if (isGenerating () || (cueOverrides.empty () && fineTuneAutoOptimize == automatic))
         return;
     cueOverrides.clear ();
-    fineTuneAutoOptimize = rateStepMirror.load () == kAutomaticRateStep;
+    fineTuneAutoOptimize = automatic;
     invalidateOutputAndRefresh ();
     scheduleCuePlanAnalysis ();
 }

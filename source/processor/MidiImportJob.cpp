@@ -2,7 +2,7 @@
 
 #include "common/UiTexts.h"
 #include "processor/PostingHelpers.h"
-#include "processor/QuillbeatAudioProcessor.h"
+#include "processor/SameSampleRate.h"
 #include "timeline/MidiTimelineImport.h"
 
 #include <memory>

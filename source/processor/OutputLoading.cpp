@@ -3,6 +3,7 @@
 #include "processor/QuillbeatAudioProcessor.h"
 
 #include "common/UiTexts.h"
+#include "processor/MessageThread.h"
 #include "speech/CueFiles.h"
 #include "timeline/TimelineServices.h"
 
@@ -62,8 +63,7 @@ void QuillbeatAudioProcessor::loadGeneratedOutputAsync ()
     const juce::ScopedLock sl (stateLock);
     if (!isAlive ())
         return;
-    auto* messages = juce::MessageManager::getInstanceWithoutCreating ();
-    if (messages == nullptr || !messages->isThisTheMessageThread ())
+    if (!isOnMessageThread ())
     {
         const auto revision = timelineRevision.load ();
         postToMessageThread (

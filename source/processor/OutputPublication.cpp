@@ -4,6 +4,7 @@
 
 #include "common/DiagnosticLog.h"
 #include "common/UiTexts.h"
+#include "processor/MessageThread.h"
 #include "processor/services/SystemLauncher.h"
 #include "speech/CueFiles.h"
 
@@ -16,12 +17,6 @@ namespace
 constexpr const char* kPreviewLogCategory = "preview";
 // The output covers every bar of the timeline.
 constexpr int kNoBarLimit = std::numeric_limits<int>::max ();
-
-bool isOnMessageThread ()
-{
-    auto* messages = juce::MessageManager::getInstanceWithoutCreating ();
-    return messages != nullptr && messages->isThisTheMessageThread ();
-}
 } // namespace
 
 bool QuillbeatAudioProcessor::isResultCurrent (const GenerationRequest& request)

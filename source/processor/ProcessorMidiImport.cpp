@@ -40,19 +40,19 @@ void QuillbeatAudioProcessor::importMidiFileAsync (const juce::String& path, Mid
     makeMidiImportJob ().start (path, context, std::move (callback));
 }
 
-bool QuillbeatAudioProcessor::importStillFits (const MidiImportDelivery& result, const MidiImportContext& context)
+bool QuillbeatAudioProcessor::importStillFits (const MidiImportDelivery& result)
 {
+    const auto& context = result.context;
     const auto rate = engineSampleRate.load ();
     return isAlive () && !isClosing && timelineRevision.load () == context.requestId && result.timeline.has_value () &&
            isSameSampleRate (context.sampleRate, rate) &&
            isSameSampleRate (context.sampleRate, result.timeline->sampleRate);
 }
 
-juce::String QuillbeatAudioProcessor::applyMidiImportResult (const MidiImportDelivery& result, const juce::String& path,
-                                                             const MidiImportContext& context)
+juce::String QuillbeatAudioProcessor::applyMidiImportResult (const MidiImportDelivery& result, const juce::String& path)
 {
     const juce::ScopedLock sl (stateLock);
-    if (!importStillFits (result, context))
+    if (!importStillFits (result))
         return textProjectOrRateChanged ();
     if (isGenerating ())
         return textSpeechGeneratingTryLater ();
@@ -64,11 +64,10 @@ juce::String QuillbeatAudioProcessor::applyMidiImportResult (const MidiImportDel
 // Checked before anything is cleared, so a refused import keeps the old session; clearing bumps the
 // revision, which is why the check cannot come after it.
 juce::String QuillbeatAudioProcessor::replaceSessionWithMidiImport (const MidiImportDelivery& result,
-                                                                    const juce::String& path,
-                                                                    const MidiImportContext& context)
+                                                                    const juce::String& path)
 {
     const juce::ScopedLock sl (stateLock);
-    if (!importStillFits (result, context))
+    if (!importStillFits (result))
         return textProjectOrRateChanged ();
     if (isGenerating ())
         return textSpeechGeneratingTryLater ();

@@ -6,6 +6,7 @@
 
 #include "common/DiagnosticLog.h"
 #include "common/UiTexts.h"
+#include "processor/MessageThread.h"
 #include "timeline/RecordPassTimeline.h"
 #include "timeline/RecordedBoundaries.h"
 #include "timeline/TimelineServices.h"
@@ -17,13 +18,6 @@ namespace
 constexpr const char* kStateCategory = "state";
 constexpr const char* kRecordCategory = "record";
 constexpr const char* kImportCategory = "import";
-
-// The framework's isThisTheMessageThread takes a mutex; the thread id it compares with is read directly.
-bool isOnMessageThread ()
-{
-    auto* manager = juce::MessageManager::getInstanceWithoutCreating ();
-    return manager != nullptr && manager->getCurrentMessageThread () == juce::Thread::getCurrentThreadId ();
-}
 
 // Message thread only: the deferred engines count their repaired boundaries, which takes a copy.
 int capturedEventCount (const RecordPassCapture& capture)

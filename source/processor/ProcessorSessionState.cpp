@@ -38,7 +38,7 @@ void QuillbeatAudioProcessor::setSessionState (SessionState state, const juce::S
                                         kStateLogCategory);
 }
 
-void QuillbeatAudioProcessor::getWorkflowHint ()
+void QuillbeatAudioProcessor::refreshStatusText ()
 {
     const juce::ScopedLock sl (stateLock);
     const juce::ScopedLock ol (outputLock);

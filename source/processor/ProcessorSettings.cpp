@@ -59,11 +59,11 @@ void QuillbeatAudioProcessor::setSpeechVoicePack (int voice)
     applySetterPatch (singleKeyPatch ("voicePackId", voicePackIdForIndex (voice)));
 }
 
-void QuillbeatAudioProcessor::setAnnouncePreviews (std::pair<bool, bool> tempoAndTimeSignature)
+void QuillbeatAudioProcessor::setAnnouncePreviews (bool tempo, bool timeSignature)
 {
     auto* object = new juce::DynamicObject ();
-    object->setProperty ("announceTempo", tempoAndTimeSignature.first);
-    object->setProperty ("announceTimeSignature", tempoAndTimeSignature.second);
+    object->setProperty ("announceTempo", tempo);
+    object->setProperty ("announceTimeSignature", timeSignature);
     applySetterPatch (juce::var (object));
 }
 

@@ -9,7 +9,6 @@
 #include "processor/PlaceholderEditor.h"
 #include "processor/StartupLine.h"
 
-#include <cmath>
 
 namespace quillbeat
 {
@@ -25,11 +24,6 @@ int englishOrChinese ()
                           : static_cast<int> (AnnouncementLanguage::chinese);
 }
 } // namespace
-
-bool isSameSampleRate (double a, double b)
-{
-    return std::isfinite (a) && std::isfinite (b) && a > 0.0 && b > 0.0 && std::abs (a - b) <= 1.0;
-}
 
 QuillbeatAudioProcessor::QuillbeatAudioProcessor ()
     : QuillbeatAudioProcessor (ServiceSettings{}, FeedbackHandOff::ofThisSystem ())

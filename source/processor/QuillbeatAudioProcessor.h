@@ -3,6 +3,7 @@
 #include "processor/AuditionState.h"
 #include "processor/CueEditBatchResult.h"
 #include "processor/CuePlanAnalysisKey.h"
+#include "processor/EditorSession.h"
 #include "processor/FineTuneVoiceCache.h"
 #include "processor/GenerationRequest.h"
 #include "processor/GenerationSettings.h"
@@ -11,17 +12,18 @@
 #include "processor/PostingHelpers.h"
 #include "processor/ProcessorStatus.h"
 #include "processor/ProjectStateJson.h"
+#include "processor/SameSampleRate.h"
 #include "processor/SessionState.h"
 #include "processor/SettingsPanelStatus.h"
 #include "processor/SingleSlotExchange.h"
 #include "processor/TransportDisplay.h"
 #include "processor/automation/AutomationOwner.h"
 #include "processor/automation/DocumentService.h"
+#include "processor/automation/ErrorInfo.h"
+#include "processor/automation/StandaloneAutomationBridge.h"
 #include "processor/services/DiagnosticsSnapshot.h"
 #include "processor/services/FeedbackMail.h"
 #include "processor/services/ServiceSettings.h"
-#include "processor/automation/ErrorInfo.h"
-#include "processor/automation/StandaloneAutomationBridge.h"
 #include "processor/services/UpdateChecker.h"
 #include "speech/PreviewStream.h"
 #include "timeline/BarCueOverrides.h"
@@ -47,7 +49,10 @@ namespace quillbeat
 {
 struct ProcessorTestAccess;
 
-class QuillbeatAudioProcessor final : public juce::AudioProcessor, private juce::Thread, private juce::Timer
+class QuillbeatAudioProcessor final : public juce::AudioProcessor,
+                                      public EditorSession,
+                                      private juce::Thread,
+                                      private juce::Timer
 {
 public:
     static constexpr int kTimerPeriodMs = 1000;
@@ -87,19 +92,20 @@ public:
     bool postToMessageThread (std::function<void ()> function);
     void bumpGenerationCounter ();
     // Ends work started for the editor (the update check); the editor's destructor calls it too.
-    void cancelStartupWork ();
+    void cancelStartupWork () override;
 
     // The cue language: chosen by the user it stays; otherwise it follows the UI language.
     void setAnnouncementLanguage (int language);
-    void setAnnouncementLanguageByUser (int language);
-    void followUiLanguage ();
+    void setAnnouncementLanguageByUser (int language) override;
+    void followUiLanguage () override;
 
     bool isStandaloneWrapper () const;
     HostKind getHostKind () const { return hostKind; }
 
     // Session state and status (message thread).
     void setSessionState (SessionState state, const juce::String& text);
-    void getWorkflowHint ();
+    // Re-derives the status line of the current state in the current UI language.
+    void refreshStatusText () override;
     void getStatusSnapshot (ProcessorStatusSnapshot& out);
     void getTransportDisplay (TransportDisplayInfo& out);
 
@@ -108,28 +114,29 @@ public:
 
     // Cue playback and its transport (message thread). A seek in the standalone program is a request that
     // the audio callback takes at the start of its next block, so a block in flight never overwrites it.
-    void seekOutputToFraction (float fraction);
-    void togglePlayback ();
+    void seekOutputToFraction (float fraction) override;
+    void togglePlayback () override;
     juce::String getOutputWavPath ();
     void setDisplayPosition (int64_t position, int64_t length, bool valid);
 
     // Recording pass: throws away a running or finished pass before a MIDI import takes its place.
     void abortRecordPassForMidiImport ();
     // ---- Generation settings: every change goes through the document (message thread) ----
-    void setSpeechVoicePack (int voice);
-    void setAnnouncePreviews (std::pair<bool, bool> tempoAndTimeSignature);
-    void setReadingMode (int mode);
-    void applyGenerationSettings (const BarCueSettings& barCues);
+    void setSpeechVoicePack (int voice) override;
+    void setAnnouncePreviews (bool tempo, bool timeSignature) override;
+    void setReadingMode (int mode) override;
+    void applyGenerationSettings (const BarCueSettings& barCues) override;
     BarCueSettings normaliseBarRange (BarCueSettings barCues);
     bool applyAutomationSettingsPatch (int64_t expectedRevision, const juce::var& patch, DocumentSnapshot& outDocument,
                                        ErrorInfo& outError);
     DocumentSnapshot getDocumentSnapshot ();
     void applySettingsToProcessor (const AutomationSettings& documentSettings);
-    SettingsPanelStatus getSettingsPanelStatus (std::optional<int32_t> knownBarPlanRevision, bool includeBarPlanRows);
+    SettingsPanelStatus getSettingsPanelStatus (std::optional<int32_t> knownBarPlanRevision,
+                                                bool includeBarPlanRows) override;
     int getRateStepMirror () const { return rateStepMirror.load (); }
 
     // ---- The session's timeline and output (message thread, under stateLock) ----
-    void clearSession ();
+    void clearSession () override;
     void resetSessionState ();
     void adoptTimeline (const RecordedTimeline& timeline);
     void clearOutputPreview ();
@@ -149,7 +156,7 @@ public:
     int getCueSlotId () const { return cueSlotId; }
 
     // ---- Generation (message thread unless said otherwise) ----
-    void startSpeechGeneration ();
+    void startSpeechGeneration () override;
     void restartGenerationIfTimeline ();
     bool isGenerating (); // any thread
     void invalidateOutputAndRefresh ();
@@ -157,7 +164,7 @@ public:
     void loadGeneratedOutputAsync (); // any thread
     void closeAndWait (const juce::String& reason);
     void reportPreviewStreamMisses ();
-    void revealOutputFile ();
+    void revealOutputFile () override;
 
     // ---- Automation render jobs (message thread) ----
     bool startAutomationJob (int64_t expectedRevision, int& generation, ErrorInfo& error);
@@ -314,17 +321,17 @@ public:
 
     // Message thread. Checks the running version (the first endpoint only, unless tryAllEndpoints)
     // and calls back there once, while the processor lives; an empty callback does nothing.
-    void checkForUpdates (UpdateCallback callback, bool tryAllEndpoints);
+    void checkForUpdates (UpdateCallback callback, bool tryAllEndpoints) override;
     UpdateChecker& getUpdateChecker () { return updateChecker; }
-    const ServiceSettings& getServiceSettings () const { return serviceSettings; }
+    const ServiceSettings& getServiceSettings () const override { return serviceSettings; }
 
     // Message thread: the session's facts for a feedback report.
-    DiagnosticsSnapshot collectDiagnostics ();
+    DiagnosticsSnapshot collectDiagnostics () override;
     // What the feedback form shows before sending.
-    juce::String describeFeedbackContents (const juce::String& description);
+    juce::String describeFeedbackContents (const juce::String& description) override;
     // Message thread. Saves a report in the background, then opens the mail program (or copies the
     // report to the clipboard) and calls back; never once the processor has closed.
-    void submitFeedbackReport (const juce::String& description, FeedbackCallback callback);
+    void submitFeedbackReport (const juce::String& description, FeedbackCallback callback) override;
     // Set while a feedback report is being prepared; the settings refuse changes meanwhile.
     bool isTaskPending () const { return taskPending.load (); }
 
@@ -356,6 +363,16 @@ private:
     int32_t barPlanRevision = 0;         // planLock
     juce::File speechPackForTesting;     // empty: the pack beside the module
 
+    // ---- The window's own reads and the skipped version (QuillbeatAudioProcessorEditorSession.cpp) ----
+public:
+    EditorSnapshot takeEditorSnapshot () override;
+    // Message thread only.
+    juce::AudioThumbnail& getOutputThumbnail () override { return thumbnail; }
+    // The pack the session speaks from.
+    juce::File getSpeechPackFile () const override;
+    bool isVersionSkipped (const juce::String& version) override;
+    void skipVersion (const juce::String& version) override;
+
     // ---- Local automation of the standalone program (ProcessorAutomation.cpp) ----
 public:
     // Message thread: the endpoint's socket, or no file while no endpoint is open.
@@ -372,19 +389,18 @@ public:
     // While speech generates the callback runs at once with the busy answer; otherwise the file is read in
     // the background and the callback runs on the message thread, under stateLock, with the result or the
     // stale answer. An empty callback does nothing.
-    void importMidiFileAsync (const juce::String& path, MidiImportCallback callback);
-    // Adopts an import the callback delivered: empty when adopted, else the message to show.
-    juce::String applyMidiImportResult (const MidiImportDelivery& result, const juce::String& path,
-                                        const MidiImportContext& context);
+    void importMidiFileAsync (const juce::String& path, MidiImportCallback callback) override;
+    // Adopts an import the callback delivered, checked against the delivery's own context: empty when
+    // adopted, else the message to show.
+    juce::String applyMidiImportResult (const MidiImportDelivery& result, const juce::String& path) override;
     // Replaces the session with an import in one step: checks that it still fits, then clears the old
     // timeline, output, cue files and overrides and adopts the new timeline. A refused import leaves the
     // old session whole. Empty when adopted, else the message to show.
-    juce::String replaceSessionWithMidiImport (const MidiImportDelivery& result, const juce::String& path,
-                                               const MidiImportContext& context);
+    juce::String replaceSessionWithMidiImport (const MidiImportDelivery& result, const juce::String& path) override;
 
 private:
     juce::String adoptImportedTimeline (const ProjectTimeline& timeline, const juce::String& path);
-    bool importStillFits (const MidiImportDelivery& result, const MidiImportContext& context);
+    bool importStillFits (const MidiImportDelivery& result);
     MidiImportJob makeMidiImportJob ();
     SavedProjectState captureProjectState ();
     void applyLoadedState (const SavedProjectState& state);
@@ -394,14 +410,14 @@ private:
 public:
     // Message thread. An empty text means the edit was accepted and stored.
     juce::String applyCueOverrideEdit (BarCueOverride edit);
-    CueEditBatchResult applyCueOverrideBatch (std::vector<BarCueOverride> edits);
-    BarCueOverride getBarCueOverride (int bar);
+    CueEditBatchResult applyCueOverrideBatch (std::vector<BarCueOverride> edits) override;
+    BarCueOverride getBarCueOverride (int bar) override;
     void storeCueOverride (const BarCueOverride& edit);
     juce::String clearAllCueOverrides ();
-    void resetCueOverrides ();
-    juce::String setFineTuneAutoOptimize (bool on);
+    void resetCueOverrides () override;
+    juce::String setFineTuneAutoOptimize (bool on) override;
     void refreshCuePlanIfAutoOptimized ();
-    void setAnnounceRateStep (int step);
+    void setAnnounceRateStep (int step) override;
     int getAnnounceRateStep () const { return rateStepMirror.load (); }
 
     void scheduleCuePlanAnalysis ();
@@ -409,21 +425,20 @@ public:
     void clearClickTrack ();
     std::vector<CueEvent> buildPlannedCues ();
     bool getPreviewMetronome () const { return previewMetronome.load (); }
-    void setPreviewMetronome (bool on);
-    void setPreviewMuted (bool muted);
+    void setPreviewMetronome (bool on) override;
+    void setPreviewMuted (bool muted) override;
 
-    void auditionCue (int bar, int subdivision, bool withMetronome);
+    void auditionCue (int bar, int subdivision, bool withMetronome) override;
     // Any thread: takes only the audition lock.
-    void stopAudition ();
+    void stopAudition () override;
     AuditionState getAuditionState ();
-    bool hasTimeline ();
+    bool hasTimeline () override;
 
 private:
     struct CuePlanAnalysisJob;
     struct CuePlanAnalysisResult;
     struct AuditionJob;
 
-    juce::File effectiveSpeechPack () const;
     void copySpokenSettings (SpokenCueSettings& spoken, int32_t& rateStep);
     std::vector<CueEvent> planCuesFor (const ProjectTimeline& timeline, const SpokenCueSettings& spoken) const;
     void writeRateStep (int step);
@@ -448,9 +463,6 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillbeatAudioProcessor)
 };
-
-// Both rates finite and above zero, at most 1 Hz apart.
-bool isSameSampleRate (double a, double b);
 } // namespace quillbeat
 
 // The framework's factory entry point of every deliverable.

@@ -4,6 +4,7 @@
 
 #include "common/DiagnosticLog.h"
 #include "common/UiTexts.h"
+#include "processor/MessageThread.h"
 #include "speech/CueFiles.h"
 #include "timeline/TimelineServices.h"
 
@@ -136,8 +137,7 @@ void QuillbeatAudioProcessor::clearOutputPreview ()
 
 void QuillbeatAudioProcessor::clearThumbnail ()
 {
-    auto* messages = juce::MessageManager::getInstanceWithoutCreating ();
-    if (messages != nullptr && messages->isThisTheMessageThread ())
+    if (isOnMessageThread ())
     {
         const juce::ScopedLock sl (stateLock);
         const juce::ScopedLock ol (outputLock);

@@ -2,8 +2,8 @@
 
 #include "common/UiTexts.h"
 #include "speech/CancelCheck.h"
-#include "speech/CueRenderLimits.h"
 #include "speech/CueRenderContext.h"
+#include "speech/CueRenderLimits.h"
 #include "speech/CueTrackRenderer.h"
 #include "speech/TimeStretch.h"
 #include "timeline/ClickTrack.h"

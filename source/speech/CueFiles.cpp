@@ -106,13 +106,17 @@ std::optional<juce::File> realLocation (const juce::File& file)
 
 bool isPlainDirectory (const juce::File& dir)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::lstat (dir.getFullPathName ().toRawUTF8 (), &info) == 0 && S_ISDIR (info.st_mode);
 }
 
 bool isUnlinkableEntry (const juce::File& file)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::lstat (file.getFullPathName ().toRawUTF8 (), &info) != 0)
         return true;
     return S_ISREG (info.st_mode) || S_ISLNK (info.st_mode);
@@ -356,7 +360,9 @@ bool ensureOwnDirectory (const juce::File& dir, bool ownerOnly)
 {
     if (::mkdir (dir.getFullPathName ().toRawUTF8 (), 0700) != 0 && errno != EEXIST)
         return false;
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::lstat (dir.getFullPathName ().toRawUTF8 (), &info) != 0 || !S_ISDIR (info.st_mode) ||
         info.st_uid != ::getuid ())
         return false;

@@ -1,10 +1,10 @@
 #include "timeline/CueLayoutSolver.h"
 
 #include "common/UiTexts.h"
-#include "timeline/StretchRatio.h"
 #include "timeline/CueEvent.h"
 #include "timeline/ProjectTimeline.h"
 #include "timeline/RateGrid.h"
+#include "timeline/StretchRatio.h"
 
 #include <algorithm>
 #include <cmath>

@@ -60,7 +60,7 @@ TEST_F (MidiImportControl, AnImportedSongIsAdoptedLoggedAndGenerated)
     ASSERT_TRUE (delivery.has_value ());
     ASSERT_TRUE (delivery->ok) << delivery->message;
 
-    EXPECT_EQ (p ().applyMidiImportResult (*delivery, file.getFullPathName (), delivery->context), "");
+    EXPECT_EQ (p ().applyMidiImportResult (*delivery, file.getFullPathName ()), "");
     EXPECT_TRUE (logHas ("[import] MIDI Eight Bars.mid | bars=8 | tempoChanges=1 | tsChanges=2"));
     EXPECT_TRUE (logHas (textTimelineImportedFromMidi ()));
     auto st = status ();
@@ -71,8 +71,7 @@ TEST_F (MidiImportControl, AnImportedSongIsAdoptedLoggedAndGenerated)
     EXPECT_EQ (st.sessionState, SessionState::Generating);
 
     // The same result a second time is stale: the first application moved the revision.
-    EXPECT_EQ (p ().applyMidiImportResult (*delivery, file.getFullPathName (), delivery->context),
-               textProjectOrRateChanged ());
+    EXPECT_EQ (p ().applyMidiImportResult (*delivery, file.getFullPathName ()), textProjectOrRateChanged ());
     EXPECT_TRUE (pumpUntil ([this] { return status ().sessionState == SessionState::Ready; }));
 }
 
@@ -109,8 +108,8 @@ TEST_F (MidiImportControl, AnImportMadeStaleMeanwhileIsRefused)
     const auto fresh = importAndWait (eightBars ());
     ASSERT_TRUE (fresh && fresh->ok);
     p ().prepareToPlay (44100.0, 512);
-    EXPECT_EQ (p ().applyMidiImportResult (*fresh, "x.mid", fresh->context), textProjectOrRateChanged ());
-    EXPECT_EQ (p ().replaceSessionWithMidiImport (*fresh, "x.mid", fresh->context), textProjectOrRateChanged ());
+    EXPECT_EQ (p ().applyMidiImportResult (*fresh, "x.mid"), textProjectOrRateChanged ());
+    EXPECT_EQ (p ().replaceSessionWithMidiImport (*fresh, "x.mid"), textProjectOrRateChanged ());
     EXPECT_FALSE (status ().hasTimeline);
 }
 
@@ -132,10 +131,8 @@ TEST_F (MidiImportControl, ARefusedImportLeavesThePreviousTimelineAndOutput)
         ASSERT_TRUE (delivery.has_value ()) << file.getFileName ();
         EXPECT_FALSE (delivery->ok) << file.getFileName ();
         EXPECT_TRUE (delivery->message.isNotEmpty ()) << file.getFileName ();
-        EXPECT_EQ (p ().replaceSessionWithMidiImport (*delivery, file.getFullPathName (), delivery->context),
-                   textProjectOrRateChanged ());
-        EXPECT_EQ (p ().applyMidiImportResult (*delivery, file.getFullPathName (), delivery->context),
-                   textProjectOrRateChanged ());
+        EXPECT_EQ (p ().replaceSessionWithMidiImport (*delivery, file.getFullPathName ()), textProjectOrRateChanged ());
+        EXPECT_EQ (p ().applyMidiImportResult (*delivery, file.getFullPathName ()), textProjectOrRateChanged ());
 
         const auto now = status ();
         EXPECT_EQ (now.sessionState, SessionState::Ready) << file.getFileName ();
@@ -152,7 +149,7 @@ TEST_F (MidiImportControl, ARefusedImportLeavesThePreviousTimelineAndOutput)
     ASSERT_TRUE (pumpUntil ([&late] { return late.has_value (); }));
     auto stale = *late;
     stale.context.requestId -= 1;
-    EXPECT_EQ (p ().replaceSessionWithMidiImport (stale, "Eight Bars.mid", stale.context), textProjectOrRateChanged ());
+    EXPECT_EQ (p ().replaceSessionWithMidiImport (stale, "Eight Bars.mid"), textProjectOrRateChanged ());
     EXPECT_EQ (status ().outputPath, before.outputPath);
     EXPECT_TRUE (juce::File (before.outputPath).existsAsFile ());
 }
@@ -167,7 +164,7 @@ TEST_F (MidiImportControl, ReplacingTheSessionClearsTheOldOneAndAdoptsTheImport)
     const auto file = eightBars ();
     const auto delivery = importAndWait (file);
     ASSERT_TRUE (delivery && delivery->ok);
-    EXPECT_EQ (p ().replaceSessionWithMidiImport (*delivery, file.getFullPathName (), delivery->context), "");
+    EXPECT_EQ (p ().replaceSessionWithMidiImport (*delivery, file.getFullPathName ()), "");
     EXPECT_FALSE (oldOutput.existsAsFile ()); // the old cue track is gone before the new one is published
     EXPECT_TRUE (logHas ("Session cleared"));
     EXPECT_EQ (status ().totalBars, 8);
@@ -195,7 +192,7 @@ TEST_F (MidiImportControl, AnImportAbortsAPassInProgressOnce)
     ASSERT_TRUE (delivery && delivery->ok);
     EXPECT_EQ (count (), before + 1);
     EXPECT_FALSE (Access::capture (p ()).active);
-    EXPECT_EQ (p ().applyMidiImportResult (*delivery, "Eight Bars.mid", delivery->context), "");
+    EXPECT_EQ (p ().applyMidiImportResult (*delivery, "Eight Bars.mid"), "");
     EXPECT_EQ (count (), before + 1);
     waitUntilSettled ();
 }

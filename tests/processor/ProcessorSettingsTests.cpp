@@ -33,10 +33,7 @@ TEST_F (ProcessorSettings, EachSetterMovesTheRevisionOnceAndARepeatChangesNothin
     const SetterCase cases[] = {
         {"reading mode", [] (auto& x) { x.setReadingMode (1); }, [] (auto& s) { return s.barReadingMode == 1; }},
         {"voice", [] (auto& x) { x.setSpeechVoicePack (1); }, [] (auto& s) { return s.speechVoicePack == 1; }},
-        {"previews",
-         [] (auto& x) {
-             x.setAnnouncePreviews ({false, true});
-         },
+        {"previews", [] (auto& x) { x.setAnnouncePreviews (false, true); },
          [] (auto& s) { return !s.announceTempoPreview && s.announceTimeSigPreview; }},
         {"language", [] (auto& x) { x.setAnnouncementLanguage (1 - Access::settings (x).announcementLanguage); },
          [] (auto&) { return true; }},

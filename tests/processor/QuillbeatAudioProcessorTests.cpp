@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <limits>
 #include <memory>
 #include <thread>
 
@@ -254,7 +253,7 @@ TEST (QuillbeatAudioProcessor, WorkflowHintReTextsTheStatusWithoutALogLine)
     processor.setSessionState (SessionState::Recorded, chineseText);
     const auto before = DiagnosticLog::instance ().joined ();
 
-    processor.getWorkflowHint ();
+    processor.refreshStatusText ();
     ProcessorStatusSnapshot snapshot;
     processor.getStatusSnapshot (snapshot);
     EXPECT_EQ (snapshot.statusText, textSettingsUpdated ());
@@ -262,7 +261,7 @@ TEST (QuillbeatAudioProcessor, WorkflowHintReTextsTheStatusWithoutALogLine)
     EXPECT_EQ (DiagnosticLog::instance ().joined (), before);
 
     Access::status (processor).rateMismatch = true;
-    processor.getWorkflowHint ();
+    processor.refreshStatusText ();
     processor.getStatusSnapshot (snapshot);
     EXPECT_EQ (snapshot.statusText, textSampleRateDiffers ());
 }
@@ -516,23 +515,4 @@ TEST (QuillbeatAudioProcessor, StandaloneReadoutFindsTheBarOfTheCursor)
         EXPECT_EQ (info.pastEnd, c.pastEnd) << c.name;
         EXPECT_EQ (info.position, c.position) << c.name;
     }
-}
-
-TEST (SampleRateMatch, WithinOneHertzOfTwoUsableRates)
-{
-    const auto nan = std::numeric_limits<double>::quiet_NaN ();
-    const auto inf = std::numeric_limits<double>::infinity ();
-    struct Case
-    {
-        double a;
-        double b;
-        bool same;
-    };
-    const Case cases[] = {
-        {44100.0, 44100.0, true},  {48000.0, 48001.0, true}, {48000.0, 47999.0, true}, {48000.0, 48001.5, false},
-        {44100.0, 48000.0, false}, {0.0, 0.0, false},        {-1.0, -1.0, false},      {nan, 48000.0, false},
-        {48000.0, nan, false},     {inf, inf, false},        {0.5, 1.0, true},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ (isSameSampleRate (c.a, c.b), c.same) << c.a << " " << c.b;
 }

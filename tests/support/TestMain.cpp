@@ -25,23 +25,23 @@ class AssertionsFailTests final : public juce::Logger
     }
 };
 
-std::string makePrivateHome()
+std::string makePrivateHome ()
 {
     const char* base = std::getenv ("TMPDIR");
     std::string pattern = std::string (base != nullptr && *base != 0 ? base : "/tmp") + "/quillbeat-test-XXXXXX";
-    if (mkdtemp (pattern.data()) == nullptr)
-        std::abort();
+    if (mkdtemp (pattern.data ()) == nullptr)
+        std::abort ();
     return pattern;
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
-    const auto home = makePrivateHome();
+    const auto home = makePrivateHome ();
     const auto tmp = home + "/tmp";
     std::filesystem::create_directories (tmp);
-    setenv ("HOME", home.c_str(), 1);
-    setenv ("TMPDIR", tmp.c_str(), 1);
+    setenv ("HOME", home.c_str (), 1);
+    setenv ("TMPDIR", tmp.c_str (), 1);
     unsetenv ("XDG_CONFIG_HOME");
     unsetenv ("XDG_DATA_HOME");
     unsetenv ("XDG_RUNTIME_DIR");
@@ -52,7 +52,7 @@ int main (int argc, char** argv)
     {
         juce::ScopedJuceInitialiser_GUI juce;
         ::testing::InitGoogleTest (&argc, argv);
-        result = RUN_ALL_TESTS();
+        result = RUN_ALL_TESTS ();
         // Analyses and auditions of closed processors end on their own; let them before statics go.
         quillbeat::waitForBackgroundJobs (120000);
     }

@@ -77,7 +77,8 @@ bool recordVoice (const BuildOptions& options, const PackVoice& packVoice, const
             juce::String message;
             const auto work = workFolder.getChildFile (juce::String (packVoice.voice) + "-" + juce::String (i));
             auto spoken = synthesise (options.programs, voice, recording.words.text, work, message);
-            auto shaped = spoken ? packClipFrom (spoken->clip, spoken->sampleRate, voice.weakSoundLiftDb) : std::nullopt;
+            auto shaped =
+                spoken ? packClipFrom (spoken->clip, spoken->sampleRate, voice.weakSoundLiftDb) : std::nullopt;
             if (spoken && !shaped)
                 message = "silent speech for \"" + recording.words.text + "\"";
             auto encoded =

@@ -278,7 +278,9 @@ TEST_F (RenderStartTest, ARunningJobFollowsTheOwnersGenerationCounters)
         ++caseOwner.progress.generationJobCounter;
         refreshJobStates (caseState);
         if (juce::String (c.status) != "running")
+        {
             EXPECT_EQ (job.status, c.status);
+        }
     }
 }
 
@@ -316,7 +318,9 @@ TEST_F (RenderStartTest, ASucceededJobHandsOutItsReportPageByPage)
         ASSERT_NE (events, nullptr);
         ASSERT_EQ (events->size (), page.count);
         if (page.count > 0)
+        {
             EXPECT_EQ ((*events)[0]["eventId"], juce::var ("e" + juce::String (page.first)));
+        }
         EXPECT_EQ (report["eventCount"], juce::var (250));
         EXPECT_EQ (report["offset"], juce::var (page.first));
         EXPECT_TRUE (report["nextOffset"] == page.nextOffset) << toSingleLineJson (report["nextOffset"]);
