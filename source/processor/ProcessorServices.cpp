@@ -125,4 +125,9 @@ void QuillbeatAudioProcessor::finishFeedbackSubmission (const juce::String& desc
     callback (quillbeat::finishFeedbackSubmission (description, reportText, reportFile, feedbackHandOff,
                                                    serviceSettings, LocalFolders::ofThisUser ()));
 }
+
+bool QuillbeatAudioProcessor::openAddress (const juce::String& address)
+{
+    return feedbackHandOff.openLink != nullptr && address.isNotEmpty () && feedbackHandOff.openLink (address);
+}
 } // namespace quillbeat

@@ -334,6 +334,8 @@ public:
     void submitFeedbackReport (const juce::String& description, FeedbackCallback callback) override;
     // Set while a feedback report is being prepared; the settings refuse changes meanwhile.
     bool isTaskPending () const { return taskPending.load (); }
+    // Through the hand-off's link opener, the one the feedback mail takes.
+    bool openAddress (const juce::String& address) override;
 
 private:
     void finishFeedbackSubmission (const juce::String& description, const juce::String& reportText,
