@@ -70,7 +70,7 @@ public:
         return empty;
     }
     bool hasTimeline () override { return withTimeline; }
-    juce::File getSpeechPackFile () override { return packFile; }
+    juce::File getSpeechPackFile () const override { return packFile; }
     const ServiceSettings& getServiceSettings () const override { return services; }
 
     void startSpeechGeneration () override {}
