@@ -1,8 +1,10 @@
-// The Settings page's refresh tick (every 66 ms while the page is shown) with the voice list cached, and
-// its debug view on a song of 20,000 bars: opening it, a tick with it open, a repaint of what is on
-// screen; beside it a framework table sized to every row, the layout the view avoids.
+// The Settings page's refresh tick (every 66 ms while the page is shown) over the real processor with the
+// voice list cached, and its debug view on a song of 20,000 bars (rows from a scripted session): opening
+// it, a tick with it open, a repaint of what is on screen; beside it a framework table sized to every row,
+// the layout the view avoids.
 #include "ui/panels/SettingsPanel.h"
 
+#include "processor/QuillbeatAudioProcessor.h"
 #include "speech/VoicePackListCache.h"
 #include "ui/panels/ScriptedEditorSession.h"
 
@@ -28,9 +30,9 @@ std::vector<BarPlanRow> songRows ()
     return rows;
 }
 
-struct Page
+template<typename Session> struct Page
 {
-    ScriptedEditorSession session;
+    Session session;
     SettingsPanel panel{session};
 
     Page ()
@@ -65,7 +67,7 @@ struct Page
 
 void settingsTickWithVoiceListCached (benchmark::State& state)
 {
-    Page page;
+    Page<QuillbeatAudioProcessor> page;
     const int readsBefore = VoicePackListCache::shared ().getPackReadCount ();
     for (auto _ : state)
         page.panel.refreshStatus ();
@@ -76,7 +78,7 @@ BENCHMARK (settingsTickWithVoiceListCached)->Unit (benchmark::kMicrosecond);
 // Opening copies the rows (their revision is new each time) and lays the table out.
 void openDebugViewOf20000Bars (benchmark::State& state)
 {
-    Page page;
+    Page<ScriptedEditorSession> page;
     page.session.rows = songRows ();
     for (auto _ : state)
     {
@@ -91,7 +93,7 @@ BENCHMARK (openDebugViewOf20000Bars)->Unit (benchmark::kMillisecond);
 
 void tickWithDebugViewOpenOn20000Bars (benchmark::State& state)
 {
-    Page page;
+    Page<ScriptedEditorSession> page;
     page.session.rows = songRows ();
     page.session.rowsRevision = 1;
     page.openDebugView ();
@@ -103,7 +105,7 @@ BENCHMARK (tickWithDebugViewOpenOn20000Bars)->Unit (benchmark::kMicrosecond);
 // The page's paint with the view scrolled into the middle of the song: only the rows on screen draw.
 void repaintDebugViewOn20000Bars (benchmark::State& state)
 {
-    Page page;
+    Page<ScriptedEditorSession> page;
     page.session.rows = songRows ();
     page.session.rowsRevision = 1;
     page.openDebugView ();

@@ -30,6 +30,9 @@ public:
     std::function<void ()> onCheckForUpdates;
     std::function<void (const juce::String& description)> onSubmitFeedback;
     std::function<void (int voice)> onVoicePackSwitch, onVoicePackSelect;
+    // The same as assigning the two members; the voice table forwards to them.
+    void setOnVoicePackSwitch (std::function<void (int voice)> callback) { onVoicePackSwitch = std::move (callback); }
+    void setOnVoicePackSelect (std::function<void (int voice)> callback) { onVoicePackSelect = std::move (callback); }
 
     // Reads the session again: every refresh tick while the page is shown, and when it is opened.
     void refreshStatus ();

@@ -1,13 +1,17 @@
-// The Report Issue form in a real window: nothing leaves it without a description and a confirmation.
+// The Report Issue form in a real window over the real processor: nothing leaves it without a description
+// and a confirmation.
 #include "ui/panels/SettingsPanel.h"
 
 #include "common/ScopedUiLanguage.h"
 #include "common/UiTexts.h"
+#include "support/SongFixtures.h"
 #include "ui/look/StandardDialogContents.h"
-#include "ui/panels/ScriptedEditorSession.h"
+#include "ui/panels/ProcessorSession.h"
 #include "ui/panels/SettingsPageHarness.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace quillbeat;
 using namespace quillbeat::testing;
@@ -19,15 +23,14 @@ constexpr const char* kTimelineBullet = "Timeline data (bars/BPM/time sig, no au
 struct ReportIssueFormGui : ::testing::Test
 {
     ScopedUiLanguage english{kEnglish};
-    ScriptedEditorSession session;
+    ProcessorSession session;
     // The page inside a window of its own, as inside the editor: dialogs open over the page's parent.
     AnchorWindow window{{120, 60, 600, 700}, {0, 0, 492, 640}};
-    SettingsPanel page{session};
+    SettingsPanel page{*session};
     juce::StringArray submitted;
 
     void SetUp () override
     {
-        session.services.supportMailboxAddress = "help@maker.tld";
         page.setBounds (window.panel.getLocalBounds ());
         window.panel.addAndMakeVisible (page);
         page.setUiScale (1.0f);
@@ -36,6 +39,20 @@ struct ReportIssueFormGui : ::testing::Test
         pressAndReleaseAt (control<juce::ToggleButton> (page, "reportIssueToggle"), {11, 11});
     }
     void TearDown () override { closeDialogsSilently (); }
+
+    // A two-bar song dropped on the window: the session has a timeline.
+    void importTimeline ()
+    {
+        const auto file =
+            writeSongMidi (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Two Bars.mid"),
+                           {{1, 4, 4, 120.0}}, 2);
+        std::optional<MidiImportDelivery> delivery;
+        session->importMidiFileAsync (file.getFullPathName (),
+                                      [&] (MidiImportDelivery d) { delivery = std::move (d); });
+        ASSERT_TRUE (dispatchMessagesUntil ([&] { return delivery.has_value (); }));
+        ASSERT_EQ (session->applyMidiImportResult (*delivery, file.getFullPathName ()), "");
+        ASSERT_TRUE (session->hasTimeline ());
+    }
 
     ConfirmContent* confirmation () { return contentOf<ConfirmContent> (theDialog ()); }
     juce::TextEditor& editor () { return control<juce::TextEditor> (page, "issueEditor"); }
@@ -66,7 +83,8 @@ TEST_F (ReportIssueFormGui, ThePreviewListsTheTimelineOnlyWhenThereIsOne)
     for (const bool withTimeline : {false, true})
     {
         SCOPED_TRACE (withTimeline ? "with a timeline" : "without a timeline");
-        session.withTimeline = withTimeline;
+        if (withTimeline)
+            importTimeline ();
         editor ().setText ("Bar 3 is late");
         pressReportIssue ();
         auto* content = contentOf<ConfirmContent> (theDialog ());

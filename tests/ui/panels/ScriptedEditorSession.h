@@ -14,7 +14,7 @@
 // update checks are the real checker's, at the test's addresses.
 namespace quillbeat::testing
 {
-class ScriptedEditorSession final : public EditorSession
+class ScriptedEditorSession : public EditorSession
 {
 public:
     explicit ScriptedEditorSession (ServiceSettings settings = {})

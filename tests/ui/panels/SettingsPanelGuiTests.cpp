@@ -1,10 +1,12 @@
-// The Settings page in a real window: its layout at every scale, the voice table's statuses and clicks,
-// the integer reading, the footer's links and the debug view's cue preview.
+// The Settings page in a real window over the real processor: its layout at every scale, the voice
+// table's statuses and clicks, the integer reading, the footer's links; the debug view's cue preview and a
+// pack without voices over a scripted session.
 #include "ui/panels/SettingsPanel.h"
 
 #include "common/ScopedUiLanguage.h"
 #include "common/UiTexts.h"
 #include "ui/look/EngravedText.h"
+#include "ui/panels/ProcessorSession.h"
 #include "ui/panels/ScriptedEditorSession.h"
 #include "ui/panels/SettingsLinks.h"
 #include "ui/panels/SettingsPageHarness.h"
@@ -20,14 +22,18 @@ using namespace quillbeat::testing;
 
 namespace
 {
-struct SettingsPanelGui : ::testing::Test
+template<typename Session> struct SettingsPageTest : ::testing::Test
 {
-    ScriptedEditorSession session;
-    std::unique_ptr<SettingsPageWindow> window;
     ScopedUiLanguage english{kEnglish};
+    Session session;
+    std::unique_ptr<SettingsPageWindow> window;
 
-    void SetUp () override { window = std::make_unique<SettingsPageWindow> (session); }
-    void TearDown () override { closeDialogsSilently (); }
+    void SetUp () override { window = std::make_unique<SettingsPageWindow> (*session); }
+    void TearDown () override
+    {
+        closeDialogsSilently ();
+        window.reset ();
+    }
 
     SettingsPanel& page () { return window->page; }
     template<typename Control> Control& find (const char* id) { return control<Control> (page (), id); }
@@ -56,6 +62,21 @@ struct SettingsPanelGui : ::testing::Test
         return r;
     }
 };
+
+// The scripted session is its own session.
+struct ScriptedSession : ScriptedEditorSession
+{
+    ScriptedEditorSession& operator* () { return *this; }
+    ScriptedEditorSession* operator->() { return this; }
+};
+
+using SettingsPanelGui = SettingsPageTest<ProcessorSession>;
+using SettingsPanelScriptedGui = SettingsPageTest<ScriptedSession>;
+
+int documentRevision (QuillbeatAudioProcessor& processor)
+{
+    return (int)processor.takeEditorSnapshot ().status.documentRevision;
+}
 } // namespace
 
 TEST_F (SettingsPanelGui, LaysOutByTheUiScaleNeverBelowThreeQuarters)
@@ -69,6 +90,8 @@ TEST_F (SettingsPanelGui, LaysOutByTheUiScaleNeverBelowThreeQuarters)
     EXPECT_EQ (find<juce::ToggleButton> ("integerReadingToggle").getBounds (), juce::Rectangle<int> (16, 183, 22, 22));
     EXPECT_EQ (find<juce::Label> ("integerReadingLabel").getBounds (), juce::Rectangle<int> (46, 187, 430, 14));
     EXPECT_EQ (find<juce::TextButton> ("softwareUpdateButton").getBounds (), juce::Rectangle<int> (396, 258, 76, 28));
+    EXPECT_EQ (find<juce::Label> ("sampleRateLine").getText (), "Sample rate: 44100 Hz");
+    EXPECT_EQ (find<juce::Label> ("versionLine").getText (), "Version: 2.5.0 (Build 56)");
 
     // The footer: the two lines centred above the bottom, the mark in the corner, the column above them.
     const auto link = measureTextBlock (textViewLicenseAgreement (), 1.0f);
@@ -191,55 +214,72 @@ TEST_F (SettingsPanelGui, AClickSelectsAnotherInstalledVoiceAndADoubleClickAsksF
     }
 
     // The window highlights what was picked; the session's voice is not changed.
+    const int revision = documentRevision (*session);
     page ().refreshVoicePackCatalog (1);
     EXPECT_EQ (statusCell (1)->getText (), "Installed, Selected");
-    EXPECT_EQ (session.snapshot.status.settings.speechVoicePack, 0);
+    EXPECT_EQ (session->getSettingsPanelStatus ({}, false).speechVoicePack, 0);
+    EXPECT_EQ (documentRevision (*session), revision);
 
     // Hover lights the cell; leaving puts it out.
     hoverAt (*statusCell (1), inside);
     EXPECT_TRUE (statusCell (1)->isHovered ());
     hoverAt (page (), {5, 5});
     EXPECT_FALSE (statusCell (1)->isHovered ());
+}
 
-    // Without a readable pack no voice answers.
+TEST_F (SettingsPanelScriptedGui, WithoutAReadablePackNoVoiceAnswers)
+{
+    std::vector<int> picked;
+    page ().onVoicePackSelect = [&] (int voice) { picked.push_back (voice); };
+    page ().onVoicePackSwitch = [&] (int voice) { picked.push_back (voice); };
     session.packFile = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("no-pack.pak");
     page ().refreshStatus ();
-    EXPECT_EQ (statusCell (1)->getText (), "Not Installed");
-    selected.clear ();
-    switched.clear ();
-    pressAndReleaseAt (*statusCell (1), inside);
-    doubleClickAt (*statusCell (1), inside);
-    EXPECT_TRUE (selected.empty ());
-    EXPECT_TRUE (switched.empty ());
+    for (const int row : {0, 1})
+    {
+        ASSERT_NE (statusCell (row), nullptr);
+        EXPECT_EQ (statusCell (row)->getText (), "Not Installed");
+        pressAndReleaseAt (*statusCell (row), {20, 13});
+        doubleClickAt (*statusCell (row), {20, 13});
+    }
+    EXPECT_TRUE (picked.empty ());
 }
 
 TEST_F (SettingsPanelGui, TheIntegerReadingChangesOnlyOnAClickAndNotWhileAReportIsPrepared)
 {
     auto& toggle = find<juce::ToggleButton> ("integerReadingToggle");
-    session.snapshot.status.settings.barCues.useCardinalBarReading = false;
-    page ().refreshStatus ();
-    EXPECT_FALSE (toggle.getToggleState ());
+    const auto reading = [this] { return session->getSettingsPanelStatus ({}, false).useCardinalBarReading; };
+    ASSERT_TRUE (reading ());
+    EXPECT_TRUE (toggle.getToggleState ());
+    const int revision = documentRevision (*session);
 
+    // Hovering changes the toggle's look, never the setting.
     hoverAt (toggle, {11, 11});
     hoverAt (page (), {5, 5});
     hoverAt (toggle, {11, 11});
-    EXPECT_TRUE (session.appliedSettings.empty ());
+    EXPECT_EQ (documentRevision (*session), revision);
 
     pressAndReleaseAt (toggle, {11, 11});
-    ASSERT_EQ (session.appliedSettings.size (), 1u);
-    EXPECT_TRUE (session.appliedSettings[0].useCardinalBarReading);
-    EXPECT_TRUE (toggle.getToggleState ());
+    EXPECT_FALSE (reading ());
+    EXPECT_FALSE (toggle.getToggleState ());
+    EXPECT_GT (documentRevision (*session), revision);
 
-    session.snapshot.taskPending = true;
+    // While a report is being prepared the click is refused and the toggle goes back.
+    int reports = 0;
+    session->submitFeedbackReport ("bar 3 is late", [&] (FeedbackSubmitResult) { ++reports; });
+    ASSERT_TRUE (session->isTaskPending ());
+    const int pendingRevision = documentRevision (*session);
     pressAndReleaseAt (toggle, {11, 11});
-    EXPECT_EQ (session.appliedSettings.size (), 1u);
-    EXPECT_TRUE (toggle.getToggleState ());
+    EXPECT_FALSE (reading ());
+    EXPECT_FALSE (toggle.getToggleState ());
+    EXPECT_EQ (documentRevision (*session), pendingRevision);
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return reports > 0; }));
+
+    pressAndReleaseAt (toggle, {11, 11});
+    EXPECT_TRUE (reading ());
 }
 
 TEST_F (SettingsPanelGui, TheLicenceLinkOpensOnlyAPlainHttpsOverrideAndTheMarkTheWebSite)
 {
-    session.services.licenceAgreementUrl = "https://maker.tld/qb/eula/";
-    session.services.webSiteUrl = "https://maker.tld/";
     const auto link = page ().getLicenseLinkArea ();
     const auto inside = link.getCentre ();
     struct Case
@@ -262,29 +302,29 @@ TEST_F (SettingsPanelGui, TheLicenceLinkOpensOnlyAPlainHttpsOverrideAndTheMarkTh
             unsetenv (kLicenceAgreementUrlVariable);
         else
             setenv (kLicenceAgreementUrlVariable, c.environment, 1);
-        session.openedAddresses.clear ();
+        session.desktop.links.clear ();
         pressAndReleaseAt (page (), inside);
-        EXPECT_EQ (session.openedAddresses, juce::StringArray (c.opened));
+        EXPECT_EQ (session.desktop.links, juce::StringArray (c.opened));
     }
     unsetenv (kLicenceAgreementUrlVariable);
 
     // The areas are half-open: their right and bottom edges belong to nothing.
-    session.openedAddresses.clear ();
+    session.desktop.links.clear ();
     pressAndReleaseAt (page (), {link.getRight (), inside.y});
     pressAndReleaseAt (page (), {inside.x, link.getBottom ()});
     pressAndReleaseAt (page (), {page ().getMarkArea ().getRight (), page ().getMarkArea ().getCentreY ()});
-    EXPECT_TRUE (session.openedAddresses.isEmpty ());
+    EXPECT_TRUE (session.desktop.links.isEmpty ());
     pressAndReleaseAt (page (), link.getBottomRight () - juce::Point<int> (1, 1));
     pressAndReleaseAt (page (), page ().getMarkArea ().getCentre ());
-    EXPECT_EQ (session.openedAddresses, (juce::StringArray{"https://maker.tld/qb/eula/", "https://maker.tld/"}));
+    EXPECT_EQ (session.desktop.links, (juce::StringArray{"https://maker.tld/qb/eula/", "https://maker.tld/"}));
 
     // A launcher that fails changes nothing on the page.
-    session.launcherOpens = false;
+    session.desktop.opens = false;
     pressAndReleaseAt (page (), inside);
     EXPECT_TRUE (openDialogs ().empty ());
 }
 
-TEST_F (SettingsPanelGui, TheDebugViewFetchesRowsOnlyWhenTheyChanged)
+TEST_F (SettingsPanelScriptedGui, TheDebugViewFetchesRowsOnlyWhenTheyChanged)
 {
     auto& table = find<CuePreviewTable> ("cuePreviewTable");
     auto& none = find<juce::Label> ("noPreviewLabel");

@@ -7,7 +7,7 @@
 #include "common/UiTexts.h"
 #include "processor/services/LocalHttpServer.h"
 #include "ui/look/StandardDialogContents.h"
-#include "ui/panels/ScriptedEditorSession.h"
+#include "ui/panels/ProcessorSession.h"
 #include "ui/panels/UpdateAvailableContent.h"
 
 #include "gui/GuiTestSupport.h"
@@ -29,16 +29,6 @@ juce::String release (const juce::String& version)
            "\", \"user_release_notes\": \"- faster\"}";
 }
 
-ServiceSettings servicesAt (const LocalHttpServer& server)
-{
-    ServiceSettings settings;
-    settings.scheme = "http";
-    settings.makerDomain = "maker.tld";
-    settings.releaseServiceHost = server.hostAndPort ();
-    settings.webSiteHost = server.hostAndPort ();
-    return settings;
-}
-
 // Dispatches messages until the condition holds; the bound only keeps a missing answer from hanging.
 bool waitFor (const std::function<bool ()>& condition)
 {
@@ -56,14 +46,14 @@ struct UpdateOutcomeGui : ::testing::Test
 {
     ScopedUiLanguage english{kEnglish};
     LocalHttpServer server;
-    std::unique_ptr<ScriptedEditorSession> session;
+    std::unique_ptr<ProcessorSession> session;
     std::unique_ptr<AnchorWindow> anchor = std::make_unique<AnchorWindow> (juce::Rectangle<int> (100, 50, 540, 620));
 
     void SetUp () override
     {
         ASSERT_TRUE (server.isRunning ());
         updatePrefsFile ().deleteFile ();
-        session = std::make_unique<ScriptedEditorSession> (servicesAt (server));
+        session = std::make_unique<ProcessorSession> (servicesAt (server.hostAndPort ()));
     }
     void TearDown () override
     {
@@ -74,7 +64,7 @@ struct UpdateOutcomeGui : ::testing::Test
 
     UpdateAvailableContent* showRelease (const UpdateInfo& info, float scale = 1.0f)
     {
-        showUpdateAvailableDialog (anchor.get (), kAirport, scale, *session, info);
+        showUpdateAvailableDialog (anchor.get (), kAirport, scale, **session, info);
         return contentOf<UpdateAvailableContent> (theDialog ());
     }
 
@@ -154,9 +144,9 @@ TEST_F (UpdateOutcomeGui, SkipStoresTheBareVersionAndLaterOrEscapeStoreNothing)
         ASSERT_NE (content, nullptr);
         c.answer (*content);
         ASSERT_TRUE (noDialogLeft ());
-        EXPECT_TRUE (session->openedAddresses.isEmpty ());
+        EXPECT_TRUE (session->desktop.links.isEmpty ());
         EXPECT_EQ (updatePrefsFile ().existsAsFile (), c.skipped);
-        EXPECT_EQ (session->isVersionSkipped ("2.6.0"), c.skipped);
+        EXPECT_EQ ((*session)->isVersionSkipped ("2.6.0"), c.skipped);
     }
     EXPECT_EQ (updatePrefsFile ().loadFileAsString (), "{\"skippedVersion\": \"2.6.0\"}");
 }
@@ -179,18 +169,18 @@ TEST_F (UpdateOutcomeGui, DownloadOpensOnlyATrustedLinkElseTheProductPage)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        session->openedAddresses.clear ();
-        openDownloadPage ({"2.6.0", "", c.url}, anchor.get (), *session, kAirport, 1.0f);
-        EXPECT_EQ (session->openedAddresses, juce::StringArray (c.opened));
+        session->desktop.links.clear ();
+        openDownloadPage ({"2.6.0", "", c.url}, anchor.get (), **session, kAirport, 1.0f);
+        EXPECT_EQ (session->desktop.links, juce::StringArray (c.opened));
         EXPECT_TRUE (openDialogs ().empty ());
     }
 
     // Through the dialog's button, and with a launcher that fails.
-    session->openedAddresses.clear ();
-    session->launcherOpens = false;
+    session->desktop.links.clear ();
+    session->desktop.opens = false;
     click (showRelease ({"2.6.0", "", kInstaller})->getDownloadButton ());
     ASSERT_TRUE (waitFor ([this] { return contentOf<MessageContent> (theDialog ()) != nullptr; }));
-    EXPECT_EQ (session->openedAddresses, juce::StringArray (kInstaller));
+    EXPECT_EQ (session->desktop.links, juce::StringArray (kInstaller));
     EXPECT_EQ (messageShown (), "Cannot open browser. Please visit manually:\n" + juce::String (kReleasesPageUrl));
     EXPECT_FALSE (updatePrefsFile ().existsAsFile ());
 }
@@ -208,21 +198,15 @@ TEST_F (UpdateOutcomeGui, AManualCheckShowsItsOutcomeOverTheAnchor)
         {"newer release", [this] { server.answer (kLatestEndpoint, 200, release ("2.6.0")); }, true, {}},
         {"same release", [this] { server.answer (kLatestEndpoint, 200, release ("2.5.0")); }, false,
          "You are on the latest version (2.5.0)."},
-        {"no service",
-         [this]
-         {
-             auto settings = servicesAt (server);
-             settings.releaseServiceHost = settings.webSiteHost = "127.0.0.1:" + juce::String (closedLocalPort ());
-             session = std::make_unique<ScriptedEditorSession> (settings);
-         },
-         false, "Cannot reach update server. Please try again later or visit:\n" + juce::String (kReleasesPageUrl)},
+        {"no service", [this] { session = std::make_unique<ProcessorSession> (servicesNowhere ()); }, false,
+         "Cannot reach update server. Please try again later or visit:\n" + juce::String (kReleasesPageUrl)},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         c.serve ();
         int finished = 0;
-        checkForUpdatesInteractive (anchor.get (), *session, kAirport, 1.0f, nullptr, [&] { ++finished; });
+        checkForUpdatesInteractive (anchor.get (), **session, kAirport, 1.0f, nullptr, [&] { ++finished; });
         ASSERT_TRUE (waitFor ([&] { return finished > 0; }));
         EXPECT_EQ (finished, 1);
         ASSERT_NE (theDialog (), nullptr);
@@ -246,7 +230,7 @@ TEST_F (UpdateOutcomeGui, AnOwnHandlerTakesTheReleaseAndAGoneAnchorDropsTheOutco
     std::vector<UpdateInfo> offered;
     int finished = 0;
     checkForUpdatesInteractive (
-        anchor.get (), *session, kAirport, 1.0f, [&] (const UpdateInfo& info) { offered.push_back (info); },
+        anchor.get (), **session, kAirport, 1.0f, [&] (const UpdateInfo& info) { offered.push_back (info); },
         [&] { ++finished; });
     ASSERT_TRUE (waitFor ([&] { return finished > 0; }));
     ASSERT_EQ (offered.size (), 1u);
@@ -256,7 +240,7 @@ TEST_F (UpdateOutcomeGui, AnOwnHandlerTakesTheReleaseAndAGoneAnchorDropsTheOutco
     // The outcome arrives after the window it was meant for closed: nothing is shown, nothing called.
     UpdateCheckCaptures captures;
     captures.anchor = anchor.get ();
-    captures.session = session.get ();
+    captures.session = session->processor.get ();
     captures.onFinished = [&] { ++finished; };
     auto deliver = postUpdateCheckOutcome (captures);
     anchor.reset ();
