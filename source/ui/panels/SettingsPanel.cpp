@@ -15,9 +15,6 @@ namespace quillbeat
 {
 namespace
 {
-constexpr int kCuePreviewBarColumn = 1;
-constexpr int kCuePreviewRecordedColumn = 2;
-constexpr int kCuePreviewCueTextColumn = 3;
 constexpr float kDimmedAlpha = 0.45f;
 constexpr int kListStepX = 20;
 

@@ -18,6 +18,11 @@
 // Message thread only. Each control carries its member's name as its component id.
 namespace quillbeat
 {
+// The cue preview's columns: bar, recorded tempo and meter, cue text.
+inline constexpr int kCuePreviewBarColumn = 1;
+inline constexpr int kCuePreviewRecordedColumn = 2;
+inline constexpr int kCuePreviewCueTextColumn = 3;
+
 class SettingsPanel : public juce::Component, public juce::TableListBoxModel
 {
 public:

@@ -49,9 +49,9 @@ void SettingsPanel::setVoicePackColumnWidths (int width)
 void SettingsPanel::setCuePreviewColumnWidths (int width)
 {
     auto& header = cuePreviewTable.getHeader ();
-    header.setColumnWidth (1, width / 3);
-    header.setColumnWidth (2, width / 3);
-    header.setColumnWidth (3, width - 2 * (width / 3));
+    header.setColumnWidth (kCuePreviewBarColumn, width / 3);
+    header.setColumnWidth (kCuePreviewRecordedColumn, width / 3);
+    header.setColumnWidth (kCuePreviewCueTextColumn, width - 2 * (width / 3));
 }
 
 int SettingsPanel::layoutContent (juce::Rectangle<int> area)

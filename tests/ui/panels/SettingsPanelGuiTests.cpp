@@ -349,6 +349,9 @@ TEST_F (SettingsPanelScriptedGui, TheDebugViewFetchesRowsOnlyWhenTheyChanged)
     EXPECT_FALSE (none.isVisible ());
     EXPECT_EQ (table.getHeight (), 3 * 22 + 28);
     EXPECT_EQ (table.getY (), none.getY ());
+    EXPECT_EQ (table.getHeader ().getColumnWidth (kCuePreviewBarColumn), 113);
+    EXPECT_EQ (table.getHeader ().getColumnWidth (kCuePreviewRecordedColumn), 113);
+    EXPECT_EQ (table.getHeader ().getColumnWidth (kCuePreviewCueTextColumn), 114);
 
     // Unchanged rows are not copied again, also across closing and opening the view.
     page ().refreshStatus ();
