@@ -3,8 +3,11 @@
 #include "common/JsonReading.h"
 #include "common/JsonWriter.h"
 #include "common/UserPrefs.h"
+#include "common/Utf8Text.h"
 #include "processor/ProjectStateJson.h"
 #include "processor/SavedOutputRestore.h"
+#include "processor/services/ReleaseVersion.h"
+#include "processor/services/UpdateChecker.h"
 #include "speech/SpeechAssetLibrary.h"
 #include "speech/SpeechClipDecoder.h"
 #include "speech/SpeechPackKey.h"
@@ -207,13 +210,30 @@ int fuzzProjectState (const std::uint8_t* data, std::size_t size)
     return 0;
 }
 
+// An update server's answer body, made text as the HTTP request makes it, then judged as an error page and
+// as a release record, whose version is compared with the running one.
+int fuzzReleaseRecord (const std::uint8_t* data, std::size_t size)
+{
+    HttpResponse response;
+    response.ok = true;
+    response.body = textFromUtf8 (data, size).trim ();
+    for (const auto status : {500, 200})
+    {
+        response.statusCode = status;
+        if (const auto release = readReleaseAnswer (response, "https://release.maker.tld/v1/release/latest", {}))
+            compareVersions (release->version, "2.5.0");
+    }
+    return 0;
+}
+
 const std::vector<FuzzTarget>& fuzzTargets ()
 {
     static const std::vector<FuzzTarget> targets{
-        {"midi-import", fuzzMidiImport},     {"recorded-timeline", fuzzRecordedTimeline},
-        {"cue-overrides", fuzzCueOverrides}, {"text-overrides", fuzzTextOverrides},
-        {"user-prefs", fuzzUserPrefs},       {"speech-pack", fuzzSpeechPack},
-        {"clip-decoding", fuzzClipDecoding}, {"project-state", fuzzProjectState},
+        {"midi-import", fuzzMidiImport},       {"recorded-timeline", fuzzRecordedTimeline},
+        {"cue-overrides", fuzzCueOverrides},   {"text-overrides", fuzzTextOverrides},
+        {"user-prefs", fuzzUserPrefs},         {"speech-pack", fuzzSpeechPack},
+        {"clip-decoding", fuzzClipDecoding},   {"project-state", fuzzProjectState},
+        {"release-record", fuzzReleaseRecord},
     };
     return targets;
 }

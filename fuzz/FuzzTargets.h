@@ -26,6 +26,7 @@ int fuzzUserPrefs (const std::uint8_t* data, std::size_t size);
 int fuzzSpeechPack (const std::uint8_t* data, std::size_t size);
 int fuzzClipDecoding (const std::uint8_t* data, std::size_t size);
 int fuzzProjectState (const std::uint8_t* data, std::size_t size);
+int fuzzReleaseRecord (const std::uint8_t* data, std::size_t size);
 
 const std::vector<FuzzTarget>& fuzzTargets ();
 } // namespace quillbeat::fuzz

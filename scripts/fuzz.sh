@@ -13,6 +13,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$artifacts"
 
+# Readers of JSON text (the speech pack's manifest among them) fuzz with JSON's tokens and JUCE's quote forms.
+json_readers=" user-prefs project-state recorded-timeline cue-overrides release-record speech-pack "
+
 pids=()
 names=()
 for program in "$build"/bin/quillbeat-fuzz-*; do
@@ -21,12 +24,14 @@ for program in "$build"/bin/quillbeat-fuzz-*; do
     for folder in seeds regressions; do
         [ -d "tests/data/fuzz/$name/$folder" ] && corpora+=("tests/data/fuzz/$name/$folder")
     done
+    options=()
+    [[ $json_readers == *" $name "* ]] && options+=(-dict=tests/data/fuzz/json.dict)
     mkdir -p "$work/$name/corpus" "$work/$name/home/tmp"
     # A HOME and TMPDIR of its own: the preferences reader writes its file there.
     HOME=$work/$name/home TMPDIR=$work/$name/home/tmp \
         "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
         -print_final_stats=1 -artifact_prefix="$artifacts/$name-" \
-        "${corpora[@]}" >"$work/$name.log" 2>&1 &
+        "${options[@]}" "${corpora[@]}" >"$work/$name.log" 2>&1 &
     pids+=($!)
     names+=("$name")
 done

@@ -1,8 +1,9 @@
 // The audio callback's cost per 512-sample block inside a plug-in playing the cue track at the host's
-// play-head: median, 99th percentile and worst block over 100,000 blocks while another thread keeps
-// republishing the playback snapshot, as fractions of the block's real-time budget (512 / rate). A second
-// benchmark plays in real time while another thread writes a large file to disk, as a generation does,
-// and reports the samples the preview stream could not deliver in time (its miss count).
+// play-head: median, 99th percentile and worst block over 20 runs while another thread keeps republishing
+// the playback snapshot, as fractions of the block's real-time budget (512 / rate). A second benchmark plays
+// in real time while another thread writes a large file to disk, as a generation does. Both report the
+// samples the preview stream could not deliver in time (its miss count) over all runs, and in how many runs
+// any were missed; each run opens the track afresh, as a render's publication does.
 #include "processor/PlaybackFixtures.h"
 
 #include <benchmark/benchmark.h>
@@ -24,6 +25,7 @@ using Clock = std::chrono::steady_clock;
 using Access = ProcessorTestAccess;
 
 constexpr int kSongBars = 30;
+constexpr int kRuns = 20;
 
 struct BlockFigures
 {
@@ -32,6 +34,7 @@ struct BlockFigures
     double worstMicros = 0.0;
     double budgetMicros = 0.0;
     juce::int64 misses = 0;
+    int runsWithMisses = 0;
     double totalSeconds = 0.0;
 };
 
@@ -66,9 +69,9 @@ double percentile (std::vector<double> sorted, double fraction)
 
 // Plays `blocks` blocks on an audio thread of its own, one every budget / speedup, while sideWork runs on
 // another thread until the blocks are done.
-BlockFigures
-playBlocks (double rate, int blocks, double speedup,
-            const std::function<void (QuillbeatAudioProcessor&, const ProjectTimeline&, std::atomic<bool>&)>& sideWork)
+using SideWork = std::function<void (QuillbeatAudioProcessor&, const ProjectTimeline&, std::atomic<bool>&)>;
+
+BlockFigures playBlocks (double rate, int blocks, double speedup, const SideWork& sideWork, std::vector<double>& micros)
 {
     auto processor = makeProcessorOfWrapper (juce::AudioProcessor::wrapperType_VST3);
     ScriptedPlayHead head;
@@ -81,7 +84,8 @@ playBlocks (double rate, int blocks, double speedup,
     if (!openOutput (*processor, file, rate, 8))
         return figures;
 
-    std::vector<double> micros (static_cast<size_t> (blocks));
+    const auto first = micros.size ();
+    micros.resize (first + static_cast<size_t> (blocks));
     const auto budget = std::chrono::duration<double> (kPlaybackBlock / rate);
     const auto period = std::chrono::duration_cast<Clock::duration> (budget / speedup);
     const auto missesBefore = Access::previewStream (*processor).getMissCount ();
@@ -103,7 +107,7 @@ playBlocks (double rate, int blocks, double speedup,
                 const auto t0 = Clock::now ();
                 block.run (*processor);
                 const auto t1 = Clock::now ();
-                micros[static_cast<size_t> (k)] = std::chrono::duration<double, std::micro> (t1 - t0).count ();
+                micros[first + static_cast<size_t> (k)] = std::chrono::duration<double, std::micro> (t1 - t0).count ();
                 next += period;
                 std::this_thread::sleep_until (next);
             }
@@ -113,14 +117,31 @@ playBlocks (double rate, int blocks, double speedup,
     stop = true;
     side.join ();
 
-    std::sort (micros.begin (), micros.end ());
-    figures.medianMicros = percentile (micros, 0.5);
-    figures.p99Micros = percentile (micros, 0.99);
-    figures.worstMicros = micros.back ();
     figures.budgetMicros = std::chrono::duration<double, std::micro> (budget).count ();
     figures.misses = Access::previewStream (*processor).getMissCount () - missesBefore;
     processor->setPlayHead (nullptr);
     return figures;
+}
+
+// kRuns runs of playBlocks, each with a processor and an output of its own: the blocks' times together, the
+// misses summed.
+BlockFigures playRuns (double rate, int blocks, double speedup, const SideWork& sideWork)
+{
+    std::vector<double> micros;
+    BlockFigures all;
+    for (int run = 0; run < kRuns; ++run)
+    {
+        const auto figures = playBlocks (rate, blocks, speedup, sideWork, micros);
+        all.misses += figures.misses;
+        all.runsWithMisses += figures.misses > 0 ? 1 : 0;
+        all.totalSeconds += figures.totalSeconds;
+        all.budgetMicros = figures.budgetMicros;
+    }
+    std::sort (micros.begin (), micros.end ());
+    all.medianMicros = percentile (micros, 0.5);
+    all.p99Micros = percentile (micros, 0.99);
+    all.worstMicros = micros.empty () ? 0.0 : micros.back ();
+    return all;
 }
 
 void report (benchmark::State& state, const BlockFigures& figures, int blocks)
@@ -134,7 +155,9 @@ void report (benchmark::State& state, const BlockFigures& figures, int blocks)
     state.counters["p99_of_budget"] = figures.p99Micros / figures.budgetMicros;
     state.counters["worst_of_budget"] = figures.worstMicros / figures.budgetMicros;
     state.counters["stream_misses"] = static_cast<double> (figures.misses);
-    state.counters["blocks"] = blocks;
+    state.counters["runs_with_misses"] = figures.runsWithMisses;
+    state.counters["runs"] = kRuns;
+    state.counters["blocks_per_run"] = blocks;
 }
 
 // The session's refresh, as often as an editor could ask for it: a fresh snapshot every millisecond.
@@ -173,10 +196,11 @@ void writeLargeFile (QuillbeatAudioProcessor&, const ProjectTimeline&, std::atom
 void BM_ProcessBlockWhileTheSnapshotChurns (benchmark::State& state)
 {
     const auto rate = static_cast<double> (state.range (0));
-    constexpr int kBlocks = 100000;
+    // Past the end of the 60-second song twice, so every run loops back to its start.
+    constexpr int kBlocks = 12000;
     for (auto _ : state)
-        // Twenty times faster than real time, so the 100,000 blocks take about a minute.
-        report (state, playBlocks (rate, kBlocks, 20.0, churnSnapshots), kBlocks);
+        // Twenty times faster than real time: a run takes about six seconds.
+        report (state, playRuns (rate, kBlocks, 20.0, churnSnapshots), kBlocks);
 }
 BENCHMARK (BM_ProcessBlockWhileTheSnapshotChurns)
     ->Arg (44100)
@@ -188,10 +212,10 @@ BENCHMARK (BM_ProcessBlockWhileTheSnapshotChurns)
 void BM_ProcessBlockInRealTimeWhileAFileIsWritten (benchmark::State& state)
 {
     const auto rate = static_cast<double> (state.range (0));
-    // Twenty seconds of playback in real time.
-    const auto blocks = static_cast<int> (20.0 * rate / kPlaybackBlock);
+    // Ten seconds of playback in real time, over seven stream blocks' boundaries.
+    const auto blocks = static_cast<int> (10.0 * rate / kPlaybackBlock);
     for (auto _ : state)
-        report (state, playBlocks (rate, blocks, 1.0, writeLargeFile), blocks);
+        report (state, playRuns (rate, blocks, 1.0, writeLargeFile), blocks);
 }
 BENCHMARK (BM_ProcessBlockInRealTimeWhileAFileIsWritten)
     ->Arg (48000)

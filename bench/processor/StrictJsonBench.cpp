@@ -1,6 +1,6 @@
 // The strict request reader beside JUCE's own parser on the same text: a typical request, and a frame of the
 // largest size the automation socket takes.
-#include "processor/automation/StrictJson.h"
+#include "common/StrictJson.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,7 +36,7 @@ void run (benchmark::State& state, const std::string& text, bool strict)
     {
         juce::var value;
         if (strict)
-            benchmark::DoNotOptimize (Automation::parseStrictJson (text.data (), text.size (), value));
+            benchmark::DoNotOptimize (parseStrictJson (text.data (), text.size (), value));
         else
             value = juce::JSON::parse (juceText);
         benchmark::DoNotOptimize (value);

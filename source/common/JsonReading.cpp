@@ -81,6 +81,15 @@ std::optional<double> leadingDouble (const juce::String& text)
     return value;
 }
 
+// Empty or only the white space JSON allows between values.
+bool isBlank (const std::uint8_t* text, std::size_t size)
+{
+    for (std::size_t i = 0; i < size; ++i)
+        if (text[i] != ' ' && text[i] != '\t' && text[i] != '\n' && text[i] != '\r')
+            return false;
+    return true;
+}
+
 std::optional<std::int64_t> truncated (double value)
 {
     if (!std::isfinite (value))
@@ -91,80 +100,6 @@ std::optional<std::int64_t> truncated (double value)
     return static_cast<std::int64_t> (whole);
 }
 } // namespace
-
-bool isWellFormedUtf8 (const std::uint8_t* text, std::size_t size)
-{
-    std::size_t i = 0;
-    while (i < size)
-    {
-        const auto lead = text[i];
-        if (lead < 0x80)
-        {
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        std::uint32_t code = 0;
-        std::uint32_t minimum = 0;
-        if (lead >= 0xc2 && lead <= 0xdf)
-            length = 2, code = lead & 0x1fu, minimum = 0x80;
-        else if (lead >= 0xe0 && lead <= 0xef)
-            length = 3, code = lead & 0x0fu, minimum = 0x800;
-        else if (lead >= 0xf0 && lead <= 0xf4)
-            length = 4, code = lead & 0x07u, minimum = 0x10000;
-        else
-            return false;
-        if (size - i < length)
-            return false;
-        for (std::size_t k = 1; k < length; ++k)
-        {
-            if ((text[i + k] & 0xc0) != 0x80)
-                return false;
-            code = (code << 6) | (text[i + k] & 0x3fu);
-        }
-        if (code < minimum || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
-            return false;
-        i += length;
-    }
-    return true;
-}
-
-bool scanJsonText (const std::uint8_t* text, std::size_t size, int maxDepth)
-{
-    int depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < size; ++i)
-    {
-        const auto c = text[i];
-        if (inString)
-        {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        }
-        else if (c == '"')
-            inString = true;
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > maxDepth)
-                return false;
-        }
-        else if (c == ']' || c == '}')
-        {
-            if (--depth < 0)
-                return false;
-        }
-        else if (c == '-' || isDigit (c))
-        {
-            const auto end = endOfSafeNumber (text, size, i);
-            if (!end)
-                return false;
-            i = *end - 1;
-        }
-    }
-    return depth == 0 && !inString;
-}
 
 std::optional<juce::var> parseJsonText (const void* data, std::size_t size, int maxDepth, juce::String* why)
 {
@@ -181,12 +116,13 @@ std::optional<juce::var> parseJsonText (const void* data, std::size_t size, int 
         return refuse ("the text holds a NUL byte");
     if (!isWellFormedUtf8 (bytes, size))
         return refuse ("the text is not UTF-8");
-    if (!scanJsonText (bytes, size, maxDepth))
-        return refuse ("the text nests too deep, is unbalanced or holds a number too long to read");
+    if (isBlank (bytes, size))
+        return juce::var ();
     juce::var parsed;
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data), static_cast<int> (size));
-    if (const auto result = juce::JSON::parse (text, parsed); result.failed ())
-        return refuse (result.getErrorMessage ());
+    if (!parseStrictJson (static_cast<const char*> (data), size, parsed, maxDepth))
+        return refuse ("the text is not JSON, nests too deep or holds a number out of range");
+    if (!parsed.isObject () && !parsed.isArray ())
+        return refuse ("the text is not a JSON object or array");
     return parsed;
 }
 

@@ -1,23 +1,20 @@
 #include "processor/GenerationRequest.h"
 
+#include "common/FileReplace.h"
+#include "speech/CueFiles.h"
+
 namespace quillbeat
 {
 namespace
 {
-constexpr const char* kRenderPrefix = ".render-";
 constexpr const char* kRenderSuffix = ".wav";
 constexpr const char* kPartialSuffix = ".partial";
-constexpr int kRenderDigits = 32;
 
-bool isLowerHex (const juce::String& text)
+// What an earlier version's renderer left: "." + the render file's name + "." + hex + ".partial", without
+// its writer; only this project ever renders into its slot, so none of them is still being written.
+bool isWriterlessPartialOfRenderFile (const juce::String& name)
 {
-    return text.length () == kRenderDigits && text.containsOnly ("0123456789abcdef");
-}
-
-// The renderer writes "." + the render file's name + "." + a random suffix + ".partial" beside it.
-bool isPartialOfRenderFile (const juce::String& name)
-{
-    if (!name.startsWith (".") || !name.endsWith (kPartialSuffix))
+    if (!name.startsWith (".") || !name.endsWith (kPartialSuffix) || replacementTargetName (name).isNotEmpty ())
         return false;
     const auto inner = name.substring (1);
     const auto end = inner.indexOf (kRenderSuffix);
@@ -34,14 +31,12 @@ RenderResult::~RenderResult ()
 juce::String makeRenderFileName ()
 {
     const juce::Uuid uuid;
-    return kRenderPrefix + juce::String::toHexString (uuid.getRawData (), 16, 0).toLowerCase () + kRenderSuffix;
+    return kCueRenderPrefix + juce::String::toHexString (uuid.getRawData (), 16, 0).toLowerCase () + kRenderSuffix;
 }
 
 bool isPassRenderFileName (const juce::String& name)
 {
-    if (!name.startsWith (kRenderPrefix) || !name.endsWith (kRenderSuffix))
-        return false;
-    return isLowerHex (name.substring (8, name.length () - 4));
+    return isCueRenderFileName (name);
 }
 
 void removeLeftoverRenderFiles (const juce::File& slotFolder)
@@ -52,7 +47,9 @@ void removeLeftoverRenderFiles (const juce::File& slotFolder)
     {
         const auto& file = entry.getFile ();
         const auto name = file.getFileName ();
-        if ((isPassRenderFileName (name) || isPartialOfRenderFile (name)) && !file.isSymbolicLink ())
+        if (isPassRenderFileName (replacementTargetName (name)))
+            removeIfAbandoned (file);
+        else if ((isPassRenderFileName (name) || isWriterlessPartialOfRenderFile (name)) && !file.isSymbolicLink ())
             file.deleteFile ();
     }
 }

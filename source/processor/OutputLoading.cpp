@@ -91,7 +91,7 @@ void QuillbeatAudioProcessor::loadGeneratedOutputAsync ()
         return;
     const juce::File file (path);
     const auto slot = cueSlotFromWavPath (file);
-    if (!file.existsAsFile () || !isCueSlotOurs (slot))
+    if (!file.existsAsFile () || !isCueSlotPlayable (slot))
     {
         // Another project's slot is not played: the next render takes a slot of this project's own.
         if (file.existsAsFile () && slot == cueSlotId)

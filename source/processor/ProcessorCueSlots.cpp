@@ -1,5 +1,6 @@
 #include "processor/ProcessorCueSlots.h"
 
+#include "common/Utf8Text.h"
 #include "processor/QuillbeatAudioProcessor.h"
 #include "speech/CueFiles.h"
 
@@ -38,7 +39,7 @@ bool readMark (const juce::File& slotFolder, juce::String& mark)
             break;
     }
     ::close (fd);
-    mark = juce::String::fromUTF8 (buffer, static_cast<int> (total)).trim ();
+    mark = textFromUtf8 (buffer, static_cast<size_t> (total)).trim ();
     return true;
 }
 
@@ -94,6 +95,18 @@ bool QuillbeatAudioProcessor::isCueSlotOurs (int slot) const
     return slot > 0 && isSlotOwnedBy (cueSlotFolder (slot), cueSlotOwnerId);
 }
 
+bool QuillbeatAudioProcessor::isCueSlotPlayable (int slot) const
+{
+    if (isCueSlotOurs (slot))
+        return true;
+    if (slot <= 0 || slot != loadedCueSlotId)
+        return false;
+    const auto folder = cueSlotFolder (slot);
+    if (loadedCueSlotOwnerId.isEmpty ())
+        return folder.isDirectory () && !hasSlotOwnerMark (folder);
+    return isSlotOwnedBy (folder, loadedCueSlotOwnerId);
+}
+
 int QuillbeatAudioProcessor::ensureCueSlot ()
 {
     const juce::ScopedLock sl (stateLock);
@@ -124,10 +137,15 @@ void QuillbeatAudioProcessor::restoreCueSlot (int slot, const juce::String& save
 {
     const juce::ScopedLock sl (stateLock);
     cueSlotId = juce::jmax (0, slot);
-    if (savedOwnerId.isNotEmpty ())
-        cueSlotOwnerId = savedOwnerId;
-    else if (cueSlotId > 0 && !hasSlotOwnerMark (cueSlotFolder (cueSlotId)))
-        writeSlotOwnerMark (cueSlotFolder (cueSlotId), cueSlotOwnerId); // a project saved before the marks
+    // The mark becomes this instance's only when the slot was one it rendered into itself (a state it
+    // saved and takes back); any other stays the loaded project's.
+    loadedCueSlotId = isCueSlotOurs (cueSlotId) ? 0 : cueSlotId;
+    loadedCueSlotOwnerId = loadedCueSlotId > 0 ? savedOwnerId : juce::String ();
+}
+
+juce::String QuillbeatAudioProcessor::savedCueSlotOwnerId () const
+{
+    return cueSlotId > 0 && cueSlotId == loadedCueSlotId ? loadedCueSlotOwnerId : cueSlotOwnerId;
 }
 
 // Deletes only what this project wrote: its own slot folder's files, or an output inside its own slot.

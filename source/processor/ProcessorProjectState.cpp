@@ -18,7 +18,7 @@ SavedProjectState QuillbeatAudioProcessor::captureProjectState ()
     state.cueOverrides = cueOverrides;
     if (isTimelineValid (recordedTimeline))
         state.recording = recordedTimeline;
-    state.cueSlotOwner = cueSlotOwnerId;
+    state.cueSlotOwner = savedCueSlotOwnerId ();
 
     const juce::ScopedLock ol (outputLock);
     state.cueSlotId = juce::jmax (0, cueSlotId);
@@ -77,7 +77,7 @@ void QuillbeatAudioProcessor::applyLoadedState (const SavedProjectState& state)
 }
 
 // Takes back the saved slot and output only when the saved output covers the range and lies in a slot
-// folder of this project; the owner id the state carries becomes the project's again.
+// folder the state's owner mark names; the slot is played from then on, never written into or emptied.
 bool QuillbeatAudioProcessor::restoreSavedOutput (const SavedProjectState& state)
 {
     const auto owner = state.cueSlotOwner.isNotEmpty () ? state.cueSlotOwner : cueSlotOwnerId;

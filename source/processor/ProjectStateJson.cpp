@@ -2,8 +2,8 @@
 
 #include "common/JsonReading.h"
 #include "common/JsonWriter.h"
+#include "common/StrictJson.h"
 #include "processor/automation/JsonObject.h"
-#include "processor/automation/StrictJson.h"
 #include "timeline/TimelineServices.h"
 
 #include <algorithm>
@@ -246,7 +246,7 @@ ProjectStateReading readProjectState (const void* data, std::size_t size, std::i
         return refused ("the state is not UTF-8");
     // The strict reader: the framework's parser recurses without a bound and takes names it cannot hold.
     juce::var parsed;
-    if (!Automation::parseStrictJson (reinterpret_cast<const char*> (bytes), size, parsed))
+    if (!parseStrictJson (reinterpret_cast<const char*> (bytes), size, parsed))
         return refused ("the state is not one JSON value of at most 64 levels");
     const auto* root = parsed.getDynamicObject ();
     if (root == nullptr)

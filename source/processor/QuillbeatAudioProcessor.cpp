@@ -9,7 +9,6 @@
 #include "processor/PlaceholderEditor.h"
 #include "processor/StartupLine.h"
 
-
 namespace quillbeat
 {
 namespace

@@ -150,9 +150,12 @@ public:
     // The project's mark in the slot folders it reserved; saved with the project so a restored slot can be
     // told apart from another project's slot of the same number.
     const juce::String& getCueSlotOwnerId () const { return cueSlotOwnerId; }
-    // A slot and owner mark read from a saved project. An empty mark (older projects) claims an unmarked
-    // folder of that slot; a slot marked by another project is left alone and the next render takes a new one.
+    // A slot and owner mark read from a saved project: its track is played, but never written or deleted,
+    // since a copy of the project (a host's "Save As") carries the same mark. The next render takes a slot
+    // of this instance's own. An empty mark (older projects) stands for an unmarked folder of that slot.
     void restoreCueSlot (int slot, const juce::String& savedOwnerId);
+    // The mark a saved state carries for the slot it names: the loaded project's while its slot is the one.
+    juce::String savedCueSlotOwnerId () const;
     int getCueSlotId () const { return cueSlotId; }
 
     // ---- Generation (message thread unless said otherwise) ----
@@ -201,6 +204,8 @@ private:
                            const juce::MemoryBlock& bytes);
     std::function<bool ()> makeCancelPredicate ();
     bool isCueSlotOurs (int slot) const;
+    // Ours, or the slot the saved project was loaded with, as long as it still carries that project's mark.
+    bool isCueSlotPlayable (int slot) const;
     void deleteOwnCueOutputs (int slot, const juce::String& outputPath);
 
     // Written by prepareToPlay on the host's thread, read on the others.
@@ -352,8 +357,10 @@ private:
     std::vector<BarCueOverride> cueOverrides;
     std::vector<CueEvent> publishedCues;
     int cueSlotId = 0;
-    juce::String cueSlotOwnerId; // random, written into every slot folder this project reserves
-    juce::String outputWavPath;  // what the preview stream was last opened with; empty forces a reopen
+    juce::String cueSlotOwnerId;       // random for each instance, written into every slot folder it reserves
+    int loadedCueSlotId = 0;           // the slot the saved project named: played, never written
+    juce::String loadedCueSlotOwnerId; // the mark that project carried
+    juce::String outputWavPath;        // what the preview stream was last opened with; empty forces a reopen
     int64_t loadedOutputRevision = 0;
     double loadedOutputSampleRate = 0.0;
     uint64_t reportedStreamMisses = 0;

@@ -61,6 +61,8 @@ void QuillbeatAudioProcessor::resetSessionState ()
     cueOverrides.clear ();
     fineTuneAutoOptimize = settings.announceRateStep == kAutomaticRateStep;
     cueSlotId = 0;
+    loadedCueSlotId = 0;
+    loadedCueSlotOwnerId.clear ();
     {
         const juce::ScopedLock ol (outputLock);
         clearOutputFacts (status);

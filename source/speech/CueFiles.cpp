@@ -37,15 +37,6 @@ juce::String slotWavStem (juce::int32 slot)
     return juce::String (kCueSlotWavPrefix) + juce::String (slot);
 }
 
-bool isRenderFileName (const juce::String& name, juce::int32 slot)
-{
-    const auto head = slotWavStem (slot) + kCueRenderInfix;
-    if (!name.startsWith (head) || !name.endsWith (".wav"))
-        return false;
-    const auto token = name.substring (head.length (), name.length () - 4);
-    return token.length () == kCueRenderTokenLength && token.containsOnly ("0123456789abcdefABCDEF");
-}
-
 #if JUCE_WINDOWS
 std::optional<juce::File> realLocation (const juce::File& file)
 {
@@ -238,7 +229,7 @@ juce::int32 nextFreeCueSlot ()
 std::optional<juce::File> confinedCueOutput (const juce::File& path)
 {
     const auto name = path.getFileName ();
-    if (path.getFullPathName ().isEmpty () || !name.startsWith (kCueSlotWavPrefix))
+    if (path.getFullPathName ().isEmpty () || (!name.startsWith (kCueSlotWavPrefix) && !isCueRenderFileName (name)))
         return std::nullopt;
     const auto realRoot = realLocation (cueExportRoot ());
     const auto realFolder = realLocation (path.getParentDirectory ());
@@ -248,7 +239,7 @@ std::optional<juce::File> confinedCueOutput (const juce::File& path)
     const auto slot = parseTrailingNumber (realFolder->getFileName ());
     if (slot <= 0 || realFolder->getFileName () != slotFolderName (slot))
         return std::nullopt;
-    if (name != slotWavStem (slot) + ".wav" && !isRenderFileName (name, slot))
+    if (name != slotWavStem (slot) + ".wav" && !isCueRenderFileName (name))
         return std::nullopt;
 
     const auto file = realFolder->getChildFile (name);
@@ -265,6 +256,15 @@ juce::File resolveOutputWavPath (juce::int32 slot, const juce::File& path)
     if (slot <= 0)
         return confined.value_or (juce::File ());
     return cueSlotWavPath (slot);
+}
+
+bool isCueRenderFileName (const juce::String& name)
+{
+    const auto prefixLength = juce::String (kCueRenderPrefix).length ();
+    if (!name.startsWith (kCueRenderPrefix) || !name.endsWith (".wav") ||
+        name.length () != prefixLength + kCueRenderTokenLength + 4)
+        return false;
+    return name.substring (prefixLength, prefixLength + kCueRenderTokenLength).containsOnly ("0123456789abcdef");
 }
 
 juce::int32 cueSlotFromWavPath (const juce::File& path)
@@ -299,8 +299,6 @@ void deleteCueOutputs (juce::int32 slot, const juce::File& outputWav)
             slotWav->deleteFile ();
         deleteCueSlotFolder (slot);
     }
-
-    deleteIfUnlinkable (cueExportRoot ().getChildFile (kCueAnalysisFileName));
 }
 
 juce::File dragExportFolder ()

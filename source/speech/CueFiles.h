@@ -13,8 +13,7 @@ inline constexpr const char* kCueExportFolderName = "Quillbeat";
 // The misspelt prefixes are the product's own and existing users' folders carry them.
 inline constexpr const char* kCueSlotFolderPrefix = "Quillbeaet_Cue_";
 inline constexpr const char* kCueSlotWavPrefix = "Quillbeaet_cue_";
-inline constexpr const char* kCueAnalysisFileName = "analysis.json";
-inline constexpr const char* kCueRenderInfix = ".render-";
+inline constexpr const char* kCueRenderPrefix = ".render-";
 inline constexpr int kCueRenderTokenLength = 32;
 
 juce::File cueExportRoot ();
@@ -38,6 +37,10 @@ juce::int32 nextFreeCueSlot ();
 juce::File resolveOutputWavPath (juce::int32 slot, const juce::File& path);
 
 juce::int32 cueSlotFromWavPath (const juce::File& path);
+
+// The name of the file a generation pass renders into beside the slot's WAV: ".render-", 32 lowercase
+// hexadecimal digits and ".wav".
+bool isCueRenderFileName (const juce::String& name);
 
 // The resolved location of a cue output (a slot WAV or a per-render file inside a slot
 // folder of the export root), or nullopt for any other path.

@@ -1,6 +1,7 @@
 #include "speech/CueTrackRenderer.h"
 
 #include "common/FileReplace.h"
+#include "common/SystemErrorText.h"
 #include "common/UiTexts.h"
 #include "speech/AutoRateStep.h"
 #include "speech/CancelCheck.h"
@@ -482,6 +483,15 @@ bool completeTrack (CueTrackWriteState& state, ReplacementFile& replacement, con
     return false;
 }
 
+// A write the file system refused (a full disk) is told as such, with the file it was for.
+bool failWithWriteError (const ReplacementFile& replacement, juce::String& error)
+{
+    if (replacement.writeError () != 0)
+        error = withSystemReason (textCannotCreateOutputFile () + ": " + replacement.getTarget ().getFullPathName (),
+                                  replacement.writeError ());
+    return false;
+}
+
 // The track is written beside the target and replaces it only when verified, so a failed render leaves
 // the last good track in place.
 bool openOutput (CueTrackWriteState& state, ReplacementFile& replacement, const ProjectTimeline& timeline,
@@ -545,7 +555,7 @@ bool renderTrack (const juce::File& outputFile, const ProjectTimeline& timeline,
     TimeStretcher stretcher;
     if (!renderBars (state, timeline, cues, context, stretcher, error, shouldCancel, rateStep, overrides, unfitBars,
                      report, limits))
-        return false;
+        return failWithWriteError (replacement, error);
 
     const bool expectsCues = std::any_of (report.events.begin (), report.events.end (),
                                           [] (auto& e) { return e.status != CueRenderStatus::excluded; });
@@ -558,7 +568,7 @@ bool renderTrack (const juce::File& outputFile, const ProjectTimeline& timeline,
         return false;
     }
     if (!completeTrack (state, replacement, timeline, error, shouldCancel))
-        return false;
+        return failWithWriteError (replacement, error);
     report.sampleCount = timeline.totalSamples;
     report.verified = true;
     return true;

@@ -26,6 +26,41 @@ void zero (float* dest, juce::int64 count)
         juce::FloatVectorOperations::clear (dest, (int)count);
 }
 
+// Walks [position, position + count) of a stream of the given length: zeros what lies before 0 or at and
+// after the end, and hands each piece inside to copyPiece (block, offset in the block, dest, samples), which
+// answers false to end the walk there. False when a piece ended it.
+template<typename CopyPiece>
+bool walkStreamBlocks (juce::int64 position, float* dest, juce::int32 count, juce::int64 length, CopyPiece&& copyPiece)
+{
+    juce::int64 pos = position;
+    for (juce::int32 done = 0; done < count;)
+    {
+        const juce::int64 remaining = count - done;
+        juce::int64 n = 0;
+        if (pos < 0)
+        {
+            n = std::min (remaining, -pos);
+            zero (dest + done, n);
+        }
+        else if (pos >= length)
+        {
+            zero (dest + done, remaining);
+            return true;
+        }
+        else
+        {
+            const auto block = pos / kStreamBlockSamples;
+            const auto offset = (int)(pos - block * kStreamBlockSamples);
+            n = std::min ({remaining, (juce::int64) (kStreamBlockSamples - offset), length - pos});
+            if (!copyPiece (block, offset, dest + done, (int)n))
+                return false;
+        }
+        done += (juce::int32)n;
+        pos += n;
+    }
+    return true;
+}
+
 // Samples of [position, position + count) that lie inside [0, length).
 juce::int64 overlapWithFile (juce::int64 position, juce::int32 count, juce::int64 length)
 {
@@ -107,35 +142,16 @@ juce::int32 PreviewStreamSource::readStreamNonBlocking (juce::int64 position, fl
     const auto len = lengthInSamples.load (std::memory_order_acquire);
 
     juce::int64 missed = 0;
-    juce::int64 pos = position;
-    for (juce::int32 done = 0; done < count;)
-    {
-        const juce::int64 remaining = count - done;
-        juce::int64 n = 0;
-        if (pos < 0)
-        {
-            n = std::min (remaining, -pos);
-            zero (dest + done, n);
-        }
-        else if (pos >= len)
-        {
-            zero (dest + done, remaining);
-            break;
-        }
-        else
-        {
-            const auto block = pos / kStreamBlockSamples;
-            const auto offset = (int)(pos - block * kStreamBlockSamples);
-            n = std::min ({remaining, (juce::int64) (kStreamBlockSamples - offset), len - pos});
-            if (!copyFromReadySlot (gen, block, offset, dest + done, (int)n))
-            {
-                zero (dest + done, n);
-                missed += n;
-            }
-        }
-        done += (juce::int32)n;
-        pos += n;
-    }
+    walkStreamBlocks (position, dest, count, len,
+                      [&] (juce::int64 block, int offset, float* piece, int n)
+                      {
+                          if (!copyFromReadySlot (gen, block, offset, piece, n))
+                          {
+                              zero (piece, n);
+                              missed += n;
+                          }
+                          return true;
+                      });
 
     if (activeGeneration.load (std::memory_order_acquire) != gen)
     {
@@ -188,41 +204,24 @@ juce::int32 PreviewStreamSource::readStreamWaiting (const PreviewSnapshot& snaps
         return fail ();
 
     const auto start = juce::Time::getMillisecondCounter ();
-    const auto len = snapshot.lengthInSamples;
-    juce::int64 pos = position;
-    for (juce::int32 done = 0; done < count;)
-    {
-        if (!isCurrent (snapshot))
-            return fail ();
-        const juce::int64 remaining = count - done;
-        juce::int64 n = 0;
-        if (pos < 0)
-        {
-            n = std::min (remaining, -pos);
-            zero (dest + done, n);
-        }
-        else if (pos >= len)
-        {
-            zero (dest + done, remaining);
-            break;
-        }
-        else
-        {
-            const auto block = pos / kStreamBlockSamples;
-            const auto offset = (int)(pos - block * kStreamBlockSamples);
-            n = std::min ({remaining, (juce::int64) (kStreamBlockSamples - offset), len - pos});
-            readPosition.store (pos, std::memory_order_relaxed);
-            notify ();
-            while (!copyFromReadySlot (snapshot.generation, block, offset, dest + done, (int)n))
-            {
-                if (!isCurrent (snapshot) || elapsedSince (start) >= (juce::uint32)kWaitBudgetMs)
-                    return fail ();
-                dataEvent.wait (kPollWaitMs);
-            }
-        }
-        done += (juce::int32)n;
-        pos += n;
-    }
+    const bool whole =
+        walkStreamBlocks (position, dest, count, snapshot.lengthInSamples,
+                          [&] (juce::int64 block, int offset, float* piece, int n)
+                          {
+                              if (!isCurrent (snapshot))
+                                  return false;
+                              readPosition.store (block * kStreamBlockSamples + offset, std::memory_order_relaxed);
+                              notify ();
+                              while (!copyFromReadySlot (snapshot.generation, block, offset, piece, n))
+                              {
+                                  if (!isCurrent (snapshot) || elapsedSince (start) >= (juce::uint32)kWaitBudgetMs)
+                                      return false;
+                                  dataEvent.wait (kPollWaitMs);
+                              }
+                              return true;
+                          });
+    if (!whole)
+        return fail ();
     return isCurrent (snapshot) ? 0 : fail ();
 }
 
@@ -277,7 +276,10 @@ bool PreviewStreamSource::reopenIfChanged ()
     sampleRate.store (0.0, std::memory_order_release);
     releaseAllSlots ();
     reader.reset ();
-    hintPosition1.store (-1, std::memory_order_relaxed);
+    // Playback of a new file starts at its start more often than anywhere else: kept there until the caller
+    // names a start, so that reads that move the window meanwhile (a warm-up, an offline pass) cannot take
+    // the first blocks away just before they are played.
+    hintPosition1.store (0, std::memory_order_relaxed);
     hintPosition2.store (-1, std::memory_order_relaxed);
 
     openSource (path, rate);

@@ -55,6 +55,8 @@ public:
     void setSourceFile (const juce::String& path, double rate);
     bool closeAndWait ();
     void setReadPosition (juce::int64 position) { readPosition.store (position, std::memory_order_relaxed); }
+    // Blocks kept ready beside the read-ahead, where playback may start or jump back to; a negative position
+    // is none. A newly opened file keeps its start until they are set.
     void setHintPositions (juce::int64 first, juce::int64 second);
     juce::int64 getMissCount () const { return missCount.load (std::memory_order_relaxed); }
     bool hasSource () const { return getLengthInSamples () > 0; }

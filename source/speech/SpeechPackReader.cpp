@@ -304,11 +304,6 @@ std::optional<std::vector<std::uint8_t>> SpeechPackReader::findEntry (const juce
     return entry->second;
 }
 
-bool scanManifestJson (const std::uint8_t* text, std::size_t size)
-{
-    return scanJsonText (text, size, kSpeechManifestMaxDepth);
-}
-
 bool isSameSpeechClip (const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
 {
     if (a.size () != b.size ())

@@ -48,9 +48,6 @@ constexpr std::size_t kSpeechPackMaxEntryNameBytes = 255;
 constexpr std::uint32_t kSpeechPackMaxEntryBytes = 1024 * 1024;
 constexpr int kSpeechManifestMaxDepth = 24;
 
-// The pre-scan of a manifest text (scanJsonText at the manifest's depth), run before it is parsed.
-bool scanManifestJson (const std::uint8_t* text, std::size_t size);
-
 // True when two entries under one name are the same clip: equal bytes, or Ogg streams that differ
 // only in page serial numbers and checksums.
 bool isSameSpeechClip (const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b);

@@ -372,7 +372,10 @@ void parseReadFile (MidiImportResult& out, const juce::MidiFile& file, double sa
     const auto anchor = findBarOneAnchor (events);
     auto scanned = scanEvents (events, anchor);
 
-    if (scanned.tempoEventCount == 0)
+    // A file whose only tempo events were refused hears of those, not that it had none.
+    const bool tempoRefused = std::any_of (scanned.ignored.begin (), scanned.ignored.end (),
+                                           [] (const IgnoredEvent& event) { return event.isTempo; });
+    if (scanned.tempoEventCount == 0 && !tempoRefused)
         out.warnings.add (textNoTempoEventsDefaultedTo ());
     if (scanned.meterEventCount == 0)
         out.warnings.add (textNoTimeSignatureEventsDefaulted ());

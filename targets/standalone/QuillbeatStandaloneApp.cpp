@@ -1,5 +1,5 @@
 // The standalone program: the framework's standalone window around the processor, in an application
-// class of our own so that a termination signal quits the way the window's close button does (state
+// class of our own so that a termination or hang-up signal quits the way the window's close button does (state
 // saved, processor destroyed) instead of killing the process.
 #include "common/DiagnosticLog.h"
 #include "common/ProductInfo.h"
@@ -21,6 +21,7 @@ namespace
 {
 // The signal handler only writes a byte here; the message loop reads it and quits.
 int quitPipe[2] = {-1, -1};
+constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 void onQuitSignal (int)
 {
@@ -117,16 +118,17 @@ private:
         action.sa_handler = onQuitSignal;
         sigemptyset (&action.sa_mask);
         action.sa_flags = SA_RESTART;
-        ::sigaction (SIGTERM, &action, nullptr);
-        ::sigaction (SIGINT, &action, nullptr);
+        // SIGHUP: the terminal it was started from closed.
+        for (const int signal : kQuitSignals)
+            ::sigaction (signal, &action, nullptr);
     }
 
     void releaseQuitSignals ()
     {
         if (quitPipe[0] < 0)
             return;
-        ::signal (SIGTERM, SIG_DFL);
-        ::signal (SIGINT, SIG_DFL);
+        for (const int signal : kQuitSignals)
+            ::signal (signal, SIG_DFL);
         juce::LinuxEventLoop::unregisterFdCallback (quitPipe[0]);
         ::close (quitPipe[0]);
         ::close (quitPipe[1]);

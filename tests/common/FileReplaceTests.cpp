@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace quillbeat;
@@ -96,4 +99,62 @@ TEST (FileReplace, WhatCannotBeReplacedFailsWithTheTargetAsItWas)
     EXPECT_FALSE (replaceFileWithText (folder.getChildFile ("absent/take.txt"), "new"));
     EXPECT_FALSE (ReplacementFile (folder.getChildFile ("absent/take.txt")).isOpen ());
     EXPECT_EQ (namesIn (folder), juce::StringArray ({"pipe", "take.txt"}));
+}
+
+namespace
+{
+// The id of a process that has ended and been reaped.
+pid_t endedProcess ()
+{
+    const auto child = ::fork ();
+    if (child == 0)
+        ::_exit (0);
+    ::waitpid (child, nullptr, 0);
+    return child;
+}
+} // namespace
+
+TEST (FileReplace, ANewReplacementSweepsTheFilesOfItsTargetsWritersThatAreGone)
+{
+    const auto folder = freshScratchFolder ("replace-sweep");
+    const auto target = folder.getChildFile ("take.wav");
+    const auto dead = juce::String (static_cast<int> (endedProcess ()));
+    const auto named = [] (const juce::String& writer) { return ".take.wav." + writer + "-9f8e7d.partial"; };
+    const auto locked = folder.getChildFile (".take.wav." + dead + "-1111.partial");
+    ASSERT_TRUE (locked.replaceWithText ("a writer on another machine"));
+    const int lockFd = ::open (locked.getFullPathName ().toRawUTF8 (), O_RDONLY);
+    ASSERT_EQ (::flock (lockFd, LOCK_EX), 0);
+    ASSERT_TRUE (folder.getChildFile ("elsewhere").replaceWithText ("x"));
+
+    struct Case
+    {
+        const char* name;
+        juce::String file;
+        bool swept;
+    };
+    const Case cases[] = {
+        {"a writer that is gone", named (dead), true},
+        {"this process, which may be writing", named (juce::String (static_cast<int> (::getpid ()))), false},
+        {"a running process", named (juce::String (static_cast<int> (::getppid ()))), false},
+        {"another target's", ".take.wav.bak." + dead + "-9f8e7d.partial", false},
+        {"a name of the old form, without a writer", ".take.wav.9f8e7d.partial", false},
+        {"a name that is no replacement's", ".take.wav." + dead + "-xyz.partial", false},
+        {"a file that is not the tool's", "take.wav." + dead + "-9f8e7d.partial", false},
+    };
+    for (const auto& c : cases)
+        ASSERT_TRUE (folder.getChildFile (c.file).replaceWithText ("left behind")) << c.name;
+    const auto link = folder.getChildFile (named (dead + "0"));
+    ASSERT_TRUE (folder.getChildFile ("elsewhere").createSymbolicLink (link, true));
+
+    ReplacementFile replacement (target);
+    ASSERT_TRUE (replacement.isOpen ());
+    for (const auto& c : cases)
+        EXPECT_EQ (folder.getChildFile (c.file).exists (), !c.swept) << c.name;
+    EXPECT_TRUE (locked.existsAsFile ()) << "a writer whose lock is held";
+    EXPECT_TRUE (link.isSymbolicLink ()) << "a link of a replacement's name";
+    EXPECT_EQ (folder.getChildFile ("elsewhere").loadFileAsString (), "x");
+    // Its own file says who writes it.
+    EXPECT_TRUE (replacement.getFile ().getFileName ().startsWith (
+        named (juce::String (static_cast<int> (::getpid ()))).upToLastOccurrenceOf ("-", true, false)));
+    ::close (lockFd);
 }

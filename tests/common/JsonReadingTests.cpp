@@ -9,11 +9,6 @@ using namespace quillbeat;
 
 namespace
 {
-bool scans (const std::string& text, int depth = kMaxJsonDepth)
-{
-    return scanJsonText (reinterpret_cast<const std::uint8_t*> (text.data ()), text.size (), depth);
-}
-
 std::optional<juce::var> parse (const std::string& text)
 {
     return parseJsonText (text.data (), text.size ());
@@ -24,38 +19,6 @@ std::string nested (int levels)
     return std::string (static_cast<size_t> (levels), '[') + std::string (static_cast<size_t> (levels), ']');
 }
 } // namespace
-
-TEST (JsonReading, TheScanRefusesWhatTheParserCannotReadSafely)
-{
-    const struct
-    {
-        const char* name;
-        std::string text;
-        bool passes;
-    } cases[] = {
-        {"empty", "", true},
-        {"64 levels", nested (64), true},
-        {"65 levels", nested (65), false},
-        {"brackets inside strings", R"({"a": "[[[[{{{{"})", true},
-        {"an escaped quote inside a string", R"(["a\"]]]]"])", true},
-        {"a closing bracket first", "]", false},
-        {"an unclosed string", R"(["a)", false},
-        {"an unclosed array", "[1, 2", false},
-        {"18 integer digits", "[-999999999999999999]", true},
-        {"19 integer digits", "[1000000000000000000]", false},
-        {"19 digits before a fraction", "[1000000000000000000.5]", false},
-        {"a long fraction", "[0.12345678901234567890123456789]", true},
-        {"a 9-digit exponent", "[1e999999999]", true},
-        {"a 10-digit exponent", "[1e-1000000000]", false},
-        {"long digit runs inside strings", R"(["123456789012345678901234567890"])", true},
-        {"a minus sign before a string", R"([- "9213372036854775809"])", false},
-        {"a minus sign at the end", "[1, -", false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ (scans (c.text), c.passes) << c.name;
-    EXPECT_TRUE (scans (nested (24), 24));
-    EXPECT_FALSE (scans (nested (25), 24));
-}
 
 TEST (JsonReading, OutsideTextIsParsedOnlyWhenItIsSafeToParse)
 {
@@ -76,10 +39,32 @@ TEST (JsonReading, OutsideTextIsParsedOnlyWhenItIsSafeToParse)
         {"60,000 levels", nested (60'000), false},
         {"not JSON", "not json", false},
         {"a bare number at the top", "12", false},
+        {"64 levels", nested (64), true},
+        {"65 levels", nested (65), false},
+        {"brackets inside strings", R"({"a": "[[[[{{{{"})", true},
+        {"an escaped quote inside a string", R"(["a\"]]]]"])", true},
+        {"nesting hidden between single-quoted strings", "{\"a\": ['\"', " + nested (60'000) + ", '\"']}", false},
+        {"a single-quoted string", "{\"a\": 'x'}", false},
+        {"a closing bracket first", "]", false},
+        {"brackets of two kinds", "[}", false},
+        {"an unclosed string", R"(["a)", false},
+        {"an unclosed array", "[1, 2", false},
+        {"text after the value", "[1] [2]", false},
+        {"a repeated name", R"({"a": 1, "a": 2})", false},
+        {"the largest 64-bit integer", "[9223372036854775807]", true},
+        {"beyond 64 bits", "[9223372036854775808]", false},
+        {"a long fraction", "[0.1234567890123456789012345678]", true},
+        {"an exponent beyond a double", "[1e400]", false},
+        {"long digit runs inside strings", R"(["123456789012345678901234567890"])", true},
+        {"a minus sign before a string", R"([- "9213372036854775809"])", false},
+        {"a minus sign at the end", "[1, -", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ (parse (c.text).has_value (), c.parses) << c.name;
     EXPECT_TRUE (parse ("")->isVoid ());
+    EXPECT_TRUE (parse (" \r\n\t")->isVoid ());
+    EXPECT_TRUE (parseJsonText (nested (24).data (), 48, 24).has_value ());
+    EXPECT_FALSE (parseJsonText (nested (25).data (), 50, 24).has_value ());
 }
 
 TEST (JsonReading, NumbersConvertOnlyWhenTheyFit)

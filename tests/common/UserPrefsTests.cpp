@@ -170,6 +170,11 @@ TEST_F (UserPrefsTest, NumbersThatDoNotFitAndTextsThatCouldBreakTheParserGiveDef
         {"the largest int", R"({"fineTuneGridMode": 2147483647})", 2147483647},
         {"60 nested levels", nested (60), 8},
         {"60,000 nested levels", nested (60'000), 0},
+        {"nesting hidden between single-quoted strings",
+         "{\"fineTuneGridMode\": 8, \"a\": ['\"', " + std::string (60'000, '[') + std::string (60'000, ']') +
+             ", '\"']}",
+         0},
+        {"text after the object", R"({"fineTuneGridMode": 8} {"fineTuneGridMode": 4})", 0},
         {"a NUL byte", std::string ("{\"fineTuneGridMode\": 8\0}", 25), 0},
         {"invalid UTF-8", "{\"fineTuneGridMode\": 8, \"x\": \"\xc0\xaf\"}", 0},
         {"a lone surrogate", "{\"fineTuneGridMode\": 8, \"x\": \"\xed\xa0\x80\"}", 0},

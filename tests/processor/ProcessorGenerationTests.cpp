@@ -5,7 +5,9 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace quillbeat;
 using namespace quillbeat::testing;
@@ -86,6 +88,19 @@ TEST_F (ProcessorGeneration, APassPublishesAVerifiedMonoTrackIntoTheSlot)
     EXPECT_TRUE (first["eventId"].toString ().startsWith (report["documentId"].toString () + ":1:"));
 }
 
+namespace
+{
+// The id of a process that has ended and been reaped.
+int endedProcess ()
+{
+    const auto child = ::fork ();
+    if (child == 0)
+        ::_exit (0);
+    ::waitpid (child, nullptr, 0);
+    return static_cast<int> (child);
+}
+} // namespace
+
 TEST_F (ProcessorGeneration, ARepublishedSlotIsReplacedWholeAndLeftoversAreSwept)
 {
     prepareWithSong ();
@@ -97,13 +112,22 @@ TEST_F (ProcessorGeneration, ARepublishedSlotIsReplacedWholeAndLeftoversAreSwept
     const auto folder = cueSlotFolder (1);
     const auto leftover = folder.getChildFile (".render-0123456789abcdef0123456789abcdef.wav");
     leftover.replaceWithText ("a dead process's render");
-    const auto partial = folder.getChildFile ("..render-0123456789abcdef0123456789abcdef.wav.x1.partial");
-    partial.replaceWithText ("a dead process's partial render");
+    const juce::String render = "..render-0123456789abcdef0123456789abcdef.wav.";
+    const auto partial = folder.getChildFile (render + "x1.partial");
+    partial.replaceWithText ("an earlier version's partial render");
+    const auto deadWriters = folder.getChildFile (render + juce::String (endedProcess ()) + "-1f.partial");
+    deadWriters.replaceWithText ("a dead process's partial render");
+    const auto liveWriters =
+        folder.getChildFile (render + juce::String (static_cast<int> (::getppid ())) + "-1f.partial");
+    liveWriters.replaceWithText ("a running process's partial render");
     const auto keep = folder.getChildFile ("notes.txt");
     keep.replaceWithText ("not ours to sweep");
     ASSERT_TRUE (generateToReady ());
     EXPECT_FALSE (leftover.exists ());
     EXPECT_FALSE (partial.exists ());
+    EXPECT_FALSE (deadWriters.exists ());
+    EXPECT_TRUE (liveWriters.existsAsFile ());
+    liveWriters.deleteFile ();
     EXPECT_TRUE (keep.existsAsFile ());
     EXPECT_TRUE (renderFilesIn (folder).isEmpty ());
     EXPECT_EQ (status ().artifactSha256, sha256sumOf (cueSlotWavPath (1)));

@@ -259,6 +259,55 @@ TEST_F (ProjectState, TheSavedOutputIsRestoredOnlyWhenItCoversTheRange)
     EXPECT_TRUE (pumpUntil ([&] { return statusOf (reopened).sessionState == SessionState::Ready; }));
 }
 
+// A host's "Save As" makes a second project with the same saved slot and mark: the copy plays the track it
+// was saved with, but its render takes a slot of its own and its Clear deletes nothing of the original's.
+TEST_F (ProjectState, ACopiedProjectNeverWritesIntoOrDeletesTheSlotItWasLoadedWith)
+{
+    const auto text = renderedState ();
+    const auto saved = readBack (text);
+    const auto originalWav = juce::File (saved.outputWav);
+    const auto mark = cueSlotFolder (saved.cueSlotId).getChildFile (kCueSlotOwnerFileName);
+    const auto originalBytes = originalWav.loadFileAsString ();
+    ASSERT_TRUE (mark.existsAsFile ());
+
+    QuillbeatAudioProcessor copy;
+    copy.prepareToPlay (kRate, 512);
+    load (copy, text);
+    ASSERT_TRUE (pumpUntil ([&] { return statusOf (copy).sessionState == SessionState::Ready; }))
+        << "the copy plays the track it was saved with";
+    EXPECT_EQ (stateOf (copy), text) << "saved again untouched, it still names that track";
+
+    copy.startSpeechGeneration ();
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            const auto s = statusOf (copy);
+            return s.sessionState == SessionState::Error || (s.sessionState == SessionState::Ready && s.hasWaveform);
+        }));
+    const auto rendered = statusOf (copy);
+    ASSERT_EQ (rendered.sessionState, SessionState::Ready);
+    EXPECT_NE (copy.getCueSlotId (), saved.cueSlotId);
+    EXPECT_NE (rendered.outputPath, originalWav.getFullPathName ());
+    EXPECT_EQ (originalWav.loadFileAsString (), originalBytes);
+
+    copy.clearSession ();
+    EXPECT_FALSE (juce::File (rendered.outputPath).exists ()) << "what the copy rendered itself is its own";
+    EXPECT_EQ (originalWav.loadFileAsString (), originalBytes);
+    EXPECT_TRUE (mark.existsAsFile ());
+
+    // Clear right after the load only lets the loaded track go.
+    QuillbeatAudioProcessor another;
+    load (another, text);
+    another.clearSession ();
+    EXPECT_EQ (originalWav.loadFileAsString (), originalBytes);
+    EXPECT_TRUE (mark.existsAsFile ());
+
+    // The instance that rendered the track takes its own state back as its own.
+    load (p (), text);
+    p ().clearSession ();
+    EXPECT_FALSE (originalWav.exists ());
+}
+
 // A state names what later invalidation and Clear delete: only this project's own cue output counts.
 TEST_F (ProjectState, ASavedOutputOutsideTheProjectsSlotsIsNoOutputAndClearDeletesNothing)
 {

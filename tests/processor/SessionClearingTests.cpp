@@ -171,12 +171,16 @@ TEST_F (SessionClearing, AForeignSlotIsNeitherPlayedNorDeletedNorOverwritten)
     EXPECT_EQ (foreign.loadFileAsString (), "another project's track");
 }
 
-TEST_F (SessionClearing, AnOlderProjectWithoutAMarkClaimsItsUnmarkedSlot)
+// An older project's slot has no mark: its track is played, but the folder is neither marked nor written.
+TEST_F (SessionClearing, AnOlderProjectWithoutAMarkPlaysItsUnmarkedSlotAndRendersIntoANewOne)
 {
     writeFile (cueSlotWavPath (4), "old track");
     p ().restoreCueSlot (4, {});
-    EXPECT_TRUE (isSlotOwnedBy (cueSlotFolder (4), p ().getCueSlotOwnerId ()));
-    EXPECT_EQ (p ().ensureCueSlot (), 4);
+    EXPECT_FALSE (hasSlotOwnerMark (cueSlotFolder (4)));
+    EXPECT_EQ (p ().getCueSlotId (), 4);
+    EXPECT_NE (p ().ensureCueSlot (), 4);
+    EXPECT_FALSE (hasSlotOwnerMark (cueSlotFolder (4)));
+    EXPECT_EQ (cueSlotWavPath (4).loadFileAsString (), "old track");
 }
 
 TEST (ProcessorCueSlots, AMarkIsNeverWrittenOverOrReadThroughALink)

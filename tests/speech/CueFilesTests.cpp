@@ -34,10 +34,10 @@ juce::File makeFile (const juce::File& file, const juce::String& text = "data")
     return file;
 }
 
-juce::String renderName (juce::int32 slot, int hexDigits)
+// The name a generation pass renders into.
+juce::String renderName (int hexDigits)
 {
-    return "Quillbeaet_cue_" + juce::String (slot) + ".render-" +
-           juce::String::repeatedString ("a1", 16).substring (0, hexDigits) + ".wav";
+    return ".render-" + juce::String::repeatedString ("a1", 16).substring (0, hexDigits) + ".wav";
 }
 } // namespace
 
@@ -157,8 +157,8 @@ TEST (CueFiles, SavedOutputPathsAreConfinedToCueSlots)
 {
     const auto root = freshRoot ();
     const auto slot1Wav = makeFile (cueSlotWavPath (1));
-    const auto render1 = makeFile (cueSlotFolder (1).getChildFile (renderName (1, 32)));
-    const auto shortToken = makeFile (cueSlotFolder (1).getChildFile (renderName (1, 31)));
+    const auto render1 = makeFile (cueSlotFolder (1).getChildFile (renderName (32)));
+    const auto shortToken = makeFile (cueSlotFolder (1).getChildFile (renderName (31)));
     const auto otherNumber = makeFile (cueSlotFolder (1).getChildFile ("Quillbeaet_cue_2.wav"));
     const auto victim = makeFile (home ().getChildFile ("victim.wav"));
     const auto lookalike = makeFile (home ().getChildFile ("Quillbeaet_Cue_1").getChildFile ("Quillbeaet_cue_1.wav"));
@@ -205,7 +205,7 @@ TEST (CueFiles, SavedOutputPathsAreConfinedToCueSlots)
 TEST (CueFiles, DeletingOutputsTouchesNothingOutsideTheSlot)
 {
     const auto root = freshRoot ();
-    const auto output = makeFile (cueSlotFolder (2).getChildFile (renderName (2, 32)));
+    const auto output = makeFile (cueSlotFolder (2).getChildFile (renderName (32)));
     const auto slotWav = makeFile (cueSlotWavPath (2));
     const auto analysis = makeFile (root.getChildFile ("analysis.json"));
     const auto victim = makeFile (home ().getChildFile ("victim.wav"));
@@ -215,7 +215,7 @@ TEST (CueFiles, DeletingOutputsTouchesNothingOutsideTheSlot)
     EXPECT_FALSE (slotWav.exists ());
     EXPECT_FALSE (output.exists ());
     EXPECT_FALSE (cueSlotFolder (2).exists ());
-    EXPECT_FALSE (analysis.exists ());
+    EXPECT_TRUE (analysis.exists ()) << "no project of ours writes it, so none deletes it";
 
     // A slot folder linked elsewhere is not emptied through the link.
     const auto elsewhere = home ().getChildFile ("elsewhere");

@@ -393,3 +393,86 @@ TEST (PreviewStream, AnExceptionInTheReaderThreadStopsOnlyThatFile)
         EXPECT_EQ (out[0], patternSample (5, 1.0f)) << f.name;
     }
 }
+
+namespace
+{
+// Reads a real file, but stops in the read of one block until the test lets it go: the stream's own thread
+// is then held at a known point, whatever the machine's load.
+class GatedReader final : public juce::AudioFormatReader
+{
+public:
+    GatedReader (std::unique_ptr<juce::AudioFormatReader> file, juce::int64 gatedBlock, juce::WaitableEvent& reached,
+                 juce::WaitableEvent& released)
+        : juce::AudioFormatReader (nullptr, "gated"), inner (std::move (file)), gate (gatedBlock), atGate (reached),
+          letGo (released)
+    {
+        sampleRate = inner->sampleRate;
+        bitsPerSample = inner->bitsPerSample;
+        lengthInSamples = inner->lengthInSamples;
+        numChannels = inner->numChannels;
+        usesFloatingPointData = inner->usesFloatingPointData;
+    }
+
+    bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                      juce::int64 startSampleInFile, int numSamples) override
+    {
+        if (startSampleInFile / kBlock == gate)
+        {
+            atGate.signal ();
+            letGo.wait ();
+        }
+        return inner->readSamples (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile,
+                                   numSamples);
+    }
+
+private:
+    std::unique_ptr<juce::AudioFormatReader> inner;
+    const juce::int64 gate;
+    juce::WaitableEvent& atGate;
+    juce::WaitableEvent& letGo;
+};
+} // namespace
+
+// A warm-up through waiting reads walks the read-ahead to block 7, so the reader drops what lies behind it.
+// Playback then starts at the start of the file with the reader busy reading ahead: the first blocks must
+// still be there. The reader is held in its read of block 15, which it reaches only after that drop.
+TEST (PreviewStream, PlaybackFromTheStartAfterAWarmUpFindsItsFirstBlocksReady)
+{
+    const juce::int64 length = 24 * kBlock;
+    const auto file = writeWav ("warm-up.wav", length, 48000.0, 1.0f);
+    juce::WaitableEvent atGate, letGo;
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats ();
+    PreviewStreamSource stream (
+        [&] (const juce::File& f)
+        {
+            return std::make_unique<GatedReader> (
+                std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (f)), 15, atGate, letGo);
+        });
+    stream.setSourceFile (file.getFullPathName (), 48000.0);
+    const auto snapshot = stream.waitForStreamSnapshot ();
+    ASSERT_EQ (snapshot.lengthInSamples, length);
+    std::vector<float> block (kBlock);
+    for (int b = 0; b < 8; ++b)
+        ASSERT_EQ (stream.readStreamWaiting (snapshot, b * kBlock, block.data (), kBlock), 0) << "block " << b;
+    ASSERT_TRUE (atGate.wait (static_cast<int> (kPatienceMs)));
+
+    // The audio thread's first blocks, as the processor plays them: the position, then the read.
+    stream.setReadPosition (0);
+    std::vector<float> got (512, 99.0f);
+    for (const juce::int64 position :
+         {juce::int64 (0), juce::int64 (512), juce::int64 (kBlock - 256), juce::int64 (kBlock)})
+    {
+        EXPECT_EQ (stream.readStreamNonBlocking (position, got.data (), 512), 0) << "at " << position;
+        EXPECT_EQ (countMismatches (got, position, length, 1.0f), 0) << "at " << position;
+    }
+    EXPECT_EQ (stream.getMissCount (), 0);
+
+    // A start the caller names replaces the file's own.
+    stream.setHintPositions (20 * kBlock, -1);
+    letGo.signal ();
+    ASSERT_TRUE (deliversWithoutMiss (stream, 20 * kBlock, 512));
+    stream.setReadPosition (20 * kBlock);
+    EXPECT_TRUE (eventually ([&] { return stream.readStreamNonBlocking (0, got.data (), 512) == 512; }))
+        << "the start is let go once another start is named and the read-ahead moved on";
+}

@@ -191,6 +191,15 @@ TEST (SpeechPackReader, EveryContainerRuleFailsWithItsMessage)
         {"manifest not JSON",
          [] { return withSubPack ([] (FixtureSubPack& s) { s.manifest = "{\"entries\": [1], \"x\": nope}"; }); },
          kDecodeFailed},
+        {"manifest nesting hidden between single-quoted strings",
+         []
+         {
+             return withSubPack ([] (FixtureSubPack& s)
+                                 { s.manifest = "{\"entries\": [{}], \"x\": ['\"', " + nested (60'000) + ", '\"']}"; });
+         },
+         kDecodeFailed},
+        {"manifest with text after it",
+         [] { return withSubPack ([] (FixtureSubPack& s) { s.manifest = "{\"entries\": [{}]} {}"; }); }, kDecodeFailed},
         {"manifest an array", [] { return withSubPack ([] (FixtureSubPack& s) { s.manifest = "[1]"; }); },
          kDecodeFailed},
         {"manifest without entries",
@@ -339,17 +348,6 @@ TEST (SpeechPackReader, FailedOpenEmptiesAReaderThatHeldAPack)
 
     EXPECT_EQ (openMessage (packOf ({goodSubPack ()}), reader), "");
     EXPECT_TRUE (reader.hasSubPack ("voice"));
-}
-
-TEST (SpeechPackReader, ManifestPreScan)
-{
-    const std::vector<std::pair<std::string, bool>> cases{
-        {"", true},   {"{}", true}, {nested (24), true}, {nested (25), false}, {"[}", true}, // kinds are not matched
-        {"]", false}, {"[", false}, {"\"open", false},   {"\"[[[\"", true},    {"\"\\\"\"", true}, {"\"\\\\\"]", false},
-    };
-    for (const auto& [text, passes] : cases)
-        EXPECT_EQ (scanManifestJson (reinterpret_cast<const std::uint8_t*> (text.data ()), text.size ()), passes)
-            << text;
 }
 
 TEST (SpeechPackReader, StrictUtf8)

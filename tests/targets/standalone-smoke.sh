@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The standalone program as a user starts it, on a virtual X display: it shows its window, writes its
-# start-up log line, and quits cleanly on SIGTERM and on SIGINT, with its state saved and the
+# start-up log line, and quits cleanly on SIGTERM, SIGINT and SIGHUP, with its state saved and the
 # processor's shut-down breadcrumbs in order.
 # Usage: standalone-smoke.sh <Quillbeat program>. Exits 77 (skipped) when xvfb-run is not installed.
 set -euo pipefail
@@ -39,7 +39,7 @@ chmod +x "$work/run-once.sh"
 expected_crumbs="releaseResources-begin releaseResources-end processor-dtor-begin startup-cancel \
 processor-before-previewStream-shutdown processor-before-stopThread processor-after-stopThread processor-dtor-end"
 
-for signal in TERM INT; do
+for signal in TERM INT HUP; do
     export HOME=$work/home-$signal
     mkdir -p "$HOME"
     timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" "$work/run-once.sh" "$program" "$signal" \
@@ -61,4 +61,4 @@ for signal in TERM INT; do
         exit 1
     }
 done
-echo "The standalone program showed its window and quit cleanly on SIGTERM and SIGINT"
+echo "The standalone program showed its window and quit cleanly on SIGTERM, SIGINT and SIGHUP"

@@ -560,9 +560,12 @@ TEST (MidiTimelineImport, UnusableTemposAndMetersAreIgnoredAndSaySo)
          smf ({{tempoMicros (0, 0), meter (0, 4, 4), note (1920 * 3)}}),
          {{1, 1.0, 120.0, 120.0}},
          {{1, 4, 4}},
-         [] {
-             return list ({textNoTempoEventsDefaultedTo (), textMidiTempoIgnored (1, 0, 1000)});
-         }},
+         [] { return list ({textMidiTempoIgnored (1, 0, 1000)}); }},
+        {"a tempo of 1 microsecond, the only one",
+         smf ({{tempoMicros (0, 1), meter (0, 4, 4), note (1920 * 3)}}),
+         {{1, 1.0, 120.0, 120.0}},
+         {{1, 4, 4}},
+         [] { return list ({textMidiTempoIgnored (1, 1, 1000)}); }},
         {"1 microsecond per quarter in bar 2",
          smf ({{tempo (0, 100), meter (0, 4, 4), tempoMicros (1920, 1), note (1920 * 3)}}),
          {{1, 1.0, 100.0, 100.0}},

@@ -13,12 +13,40 @@
 
 #include <juce_events/juce_events.h>
 
+#include <csignal>
 #include <iostream>
 
 using namespace quillbeat;
 
 namespace
 {
+// The signal that asked the tool to stop, or 0: the render polls it, so that its temporary file is removed
+// on the way out (a closed terminal, Ctrl-C, a plain kill).
+volatile std::sig_atomic_t stopSignal = 0;
+
+extern "C" void askToStop (int signal)
+{
+    stopSignal = signal;
+}
+
+void stopOnSignals ()
+{
+    struct sigaction action
+    {
+    };
+    action.sa_handler = askToStop;
+    sigemptyset (&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction (signal, &action, nullptr);
+}
+
+// Ends the process by the signal that stopped it, as if it had not been caught.
+void endBySignal (int signal)
+{
+    std::signal (signal, SIG_DFL);
+    std::raise (signal);
+}
+
 int fail (const juce::String& message)
 {
     std::cerr << message.toStdString () << std::endl;
@@ -35,6 +63,8 @@ std::vector<CueEvent> planCues (const ProjectTimeline& timeline, const RenderToo
 int run (const RenderToolOptions& options)
 {
     const auto packFile = options.packFile == juce::File () ? speechPackPath () : options.packFile;
+    if (const auto problem = checkRenderToolInputs (options); problem.isNotEmpty ())
+        return fail (problem);
     if (const auto problem = checkRenderToolOutputs (options, packFile); problem.isNotEmpty ())
         return fail (problem);
 
@@ -53,9 +83,10 @@ int run (const RenderToolOptions& options)
     CueRenderReport report;
     juce::String error;
     const auto cues = planCues (timeline, options);
-    if (!renderCueTrack (options.outputFile, timeline, cues, library, error, {}, options.rateStep, {}, nullptr,
+    const auto stopAsked = [] { return stopSignal != 0; };
+    if (!renderCueTrack (options.outputFile, timeline, cues, library, error, stopAsked, options.rateStep, {}, nullptr,
                          &report))
-        return fail (error.isNotEmpty () ? error : juce::String ("render cancelled"));
+        return fail (error.isNotEmpty () ? error : juce::String ("render stopped by a signal"));
 
     std::cout << "cue track: " << options.outputFile.getFullPathName ().toStdString () << " (" << report.sampleCount
               << " samples, " << report.emittedCues << " of " << report.expectedCues << " cues spoken)" << std::endl;
@@ -84,5 +115,15 @@ int main (int argc, char** argv)
         std::cerr << error.toStdString () << "\n" << kRenderToolUsage;
         return 2;
     }
-    return run (*options);
+    if (options->helpWanted)
+    {
+        std::cout << kRenderToolUsage;
+        return 0;
+    }
+    stopOnSignals ();
+    const int exitCode = run (*options);
+    // A signal after the track and its report were written stopped nothing.
+    if (exitCode != 0 && stopSignal != 0)
+        endBySignal (stopSignal);
+    return exitCode;
 }

@@ -109,6 +109,11 @@ juce::String expectedValue (const juce::String& name)
 std::optional<RenderToolOptions> parseRenderToolOptions (const juce::StringArray& args, juce::String& error)
 {
     RenderToolOptions options;
+    if (args.contains ("--help"))
+    {
+        options.helpWanted = true;
+        return options;
+    }
     for (int i = 0; i < args.size (); ++i)
     {
         const auto& name = args[i];

@@ -21,13 +21,15 @@ struct RenderToolOptions
     BarReadingMode readingMode = BarReadingMode::concise;
     bool cardinal = false;
     int rateStep = -1;
+    bool helpWanted = false; // --help: the usage, nothing else
 };
 
 inline constexpr const char* kRenderToolUsage =
     "usage: quillbeat-render --midi SONG.mid --out CUES.wav [--report REPORT.json] [--pack PATH]\n"
     "                        [--sample-rate HZ] [--voice male|female] [--language zh|en]\n"
-    "                        [--reading concise|military] [--cardinal] [--rate-step -1..5]\n";
+    "                        [--reading concise|military] [--cardinal] [--rate-step -1..5]\n"
+    "       quillbeat-render --help\n";
 
-// The options, or no value with the reason in error.
+// The options (only helpWanted when --help is among them), or no value with the reason in error.
 std::optional<RenderToolOptions> parseRenderToolOptions (const juce::StringArray& args, juce::String& error);
 } // namespace quillbeat

@@ -98,4 +98,11 @@ juce::String checkRenderToolOutputs (const RenderToolOptions& options, const juc
     }
     return {};
 }
+juce::String checkRenderToolInputs (const RenderToolOptions& options)
+{
+    // The import says "not found" for a folder, which leaves a user looking for a missing file.
+    if (options.midiFile.isDirectory ())
+        return "--midi names a folder, not a MIDI file: " + options.midiFile.getFullPathName ();
+    return {};
+}
 } // namespace quillbeat

@@ -11,4 +11,7 @@ namespace quillbeat
 // name in an existing folder, and must not resolve to an input (the song, the speech pack) or to the
 // other output.
 juce::String checkRenderToolOutputs (const RenderToolOptions& options, const juce::File& packFile);
+
+// Empty when the song may be read; otherwise why not, where the import's own message would mislead.
+juce::String checkRenderToolInputs (const RenderToolOptions& options);
 } // namespace quillbeat

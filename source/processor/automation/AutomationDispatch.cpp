@@ -5,6 +5,9 @@
 #include "processor/automation/DocumentJson.h"
 #include "processor/automation/JsonObject.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace quillbeat::Automation
 {
 
@@ -14,8 +17,17 @@ namespace
 constexpr const char* kServedOperations[] = {"capabilities", "document.get",  "settings.get",  "settings.update",
                                              "render.start", "render.status", "render.result", "render.cancel"};
 
-juce::var notProvided ()
+bool isServed (const juce::String& operation)
 {
+    return std::any_of (std::begin (kServedOperations), std::end (kServedOperations),
+                        [&operation] (const char* name) { return operation == name; });
+}
+
+// An unknown name answers as unknown before any member is judged by what a known operation would need.
+juce::var notServed (const juce::String& operation)
+{
+    if (operation.startsWith ("render."))
+        return errorEnvelope ("unsupported_operation", "$.operation", "Unsupported operation");
     return errorEnvelope ("unsupported_operation", "$.operation", "Operation is not provided by the standalone bridge");
 }
 
@@ -79,9 +91,7 @@ juce::var dispatchJobOperation (AutomationBridgeState& state, const juce::String
     const auto job = state.jobs.find (params["jobId"].toString ());
     if (job == state.jobs.end ())
         return errorEnvelope ("job_not_found", "$.params.jobId", "Job does not belong to this instance");
-    if (operation == "render.cancel" || operation == "render.status" || operation == "render.result")
-        return answerJobOperation (state, operation, job->second, params, document);
-    return errorEnvelope ("unsupported_operation", "$.operation", "Unsupported operation");
+    return answerJobOperation (state, operation, job->second, params, document);
 }
 
 juce::var updateSettings (AutomationBridgeState& state, std::int64_t expectedRevision, const juce::var& params)
@@ -116,9 +126,7 @@ juce::var dispatchDocumentOperation (AutomationBridgeState& state, const juce::v
     const auto revision = static_cast<juce::int64> (expectedRevision);
     if (operation == "settings.update")
         return updateSettings (state, revision, params);
-    if (operation == "render.start")
-        return startRenderJob (state, request, revision, params, document);
-    return notProvided ();
+    return startRenderJob (state, request, revision, params, document);
 }
 } // namespace
 
@@ -130,8 +138,11 @@ juce::var dispatchRequest (AutomationBridgeState& state, const juce::var& reques
     if (!instanceId.isString () || instanceId.toString () != state.instanceId)
         return errorEnvelope ("unsupported_instance", "$.instanceId", "Explicit standalone instanceId is required");
 
-    refreshJobStates (state);
     const auto operation = request["operation"].toString ();
+    if (!isServed (operation))
+        return notServed (operation);
+
+    refreshJobStates (state);
     const auto params = request.hasProperty ("params") ? request["params"] : juce::var (new juce::DynamicObject ());
     const auto document = state.owner->getDocumentSnapshot ();
 

@@ -1,10 +1,10 @@
 #include "processor/automation/LocalIpcServer.h"
 
 #include "processor/automation/AutomationEnvelope.h"
-#include "processor/automation/StrictJson.h"
 
 #include "common/JsonWriter.h"
 #include "common/PrivateFolder.h"
+#include "common/StrictJson.h"
 #include "common/SystemErrorText.h"
 #include "common/UserPrefs.h"
 
@@ -109,7 +109,7 @@ struct LocalIpcServer::Impl
         removeOwnSocketFile ();
         for (auto& connection : connections)
             connection.thread.join ();
-        for (const int fd : {wakeFd, slotFd})
+        for (const int fd : {wakeFd, slotFd, waitingFd})
             if (fd >= 0)
                 ::close (fd);
     }
@@ -123,6 +123,8 @@ struct LocalIpcServer::Impl
     int listenFd = -1;
     int wakeFd = -1;
     int slotFd = -1; // counts connections that ended, so the accept loop takes the next client
+    // Readable while clients wait for a place; written and drained by the accept thread only.
+    int waitingFd = -1;
     std::atomic<bool> stopping{false};
 
 private:
@@ -135,6 +137,9 @@ private:
     void removeOwnSocketFile () const;
     void reapFinishedConnections ();
     void startConnection (int fd);
+    void setClientsWaiting (bool waiting);
+
+    bool clientsWaiting = false; // the accept thread's
 
     bool boundFile = false;
     dev_t boundDevice = 0;
@@ -150,7 +155,8 @@ class ConnectionSession
 {
 public:
     ConnectionSession (int socketFd, const LocalIpcServer::Impl& owningServer)
-        : fd (socketFd), server (owningServer), chunk (kReadChunkBytes)
+        : fd (socketFd), server (owningServer), chunk (kReadChunkBytes),
+          idleLeft (owningServer.limits.idleWhileOthersWait)
     {
     }
 
@@ -210,6 +216,37 @@ private:
         }
     }
 
+    // Between requests: as waitFor, and while other clients wait for a place, only for what is left of
+    // this connection's idle allowance.
+    bool waitForRequest (Clock::time_point deadline)
+    {
+        for (;;)
+        {
+            const bool othersWait = isReadable (server.waitingFd);
+            const auto start = Clock::now ();
+            const auto until = othersWait ? std::min (deadline, start + idleLeft) : deadline;
+            pollfd watched[3] = {
+                {fd, POLLIN, 0}, {server.wakeFd, POLLIN, 0}, {othersWait ? -1 : server.waitingFd, POLLIN, 0}};
+            const int ready = ::poll (watched, 3, millisecondsUntil (until));
+            if (othersWait)
+                idleLeft -= std::chrono::duration_cast<std::chrono::milliseconds> (Clock::now () - start);
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready < 0 || watched[1].revents != 0)
+                return false;
+            if (watched[0].revents != 0)
+                return true;
+            if (Clock::now () >= deadline || (othersWait && idleLeft.count () <= 0))
+                return false;
+        }
+    }
+
+    static bool isReadable (int fd)
+    {
+        pollfd watched{fd, POLLIN, 0};
+        return ::poll (&watched, 1, 0) == 1 && (watched.revents & POLLIN) != 0;
+    }
+
     Read readFrame (std::string& frame)
     {
         const auto deadline = Clock::now () + server.limits.readTimeout;
@@ -242,7 +279,7 @@ private:
                 scanned = 0;
                 return Read::frame;
             }
-            if (!waitFor (POLLIN, deadline))
+            if (!(pending.empty () ? waitForRequest (deadline) : waitFor (POLLIN, deadline)))
                 return Read::end;
             const auto received = ::recv (fd, chunk.data (), chunk.size (), 0);
             if (received > 0)
@@ -281,6 +318,7 @@ private:
     std::string pending;
     std::size_t scanned = 0; // bytes of pending already searched for a line feed
     bool peerClosed = false;
+    std::chrono::milliseconds idleLeft; // of the idle allowance while others wait
 };
 } // namespace
 
@@ -313,7 +351,8 @@ bool LocalIpcServer::Impl::listen (ErrorInfo& error)
 
     wakeFd = ::eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK);
     slotFd = ::eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wakeFd < 0 || slotFd < 0)
+    waitingFd = ::eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd < 0 || slotFd < 0 || waitingFd < 0)
         return fail (error, path, withSystemReason ("The local automation server cannot start", errno));
     try
     {
@@ -332,9 +371,13 @@ void LocalIpcServer::Impl::acceptLoop ()
     for (;;)
     {
         reapFinishedConnections ();
-        // At the cap, further clients wait in the listen backlog until a connection ends.
+        // At the cap, further clients wait in the listen backlog until a connection ends; once one is seen
+        // waiting, the idle connections are told, and the backlog is left alone until a place frees.
         const bool hasRoom = connections.size () < static_cast<std::size_t> (limits.maxConnections);
-        pollfd watched[3] = {{wakeFd, POLLIN, 0}, {slotFd, POLLIN, 0}, {hasRoom ? listenFd : -1, POLLIN, 0}};
+        if (hasRoom)
+            setClientsWaiting (false);
+        const bool watchBacklog = hasRoom || !clientsWaiting;
+        pollfd watched[3] = {{wakeFd, POLLIN, 0}, {slotFd, POLLIN, 0}, {watchBacklog ? listenFd : -1, POLLIN, 0}};
         if (::poll (watched, 3, -1) < 0 && errno != EINTR)
             std::this_thread::sleep_for (kDescriptorShortagePause);
         if (stopping || watched[0].revents != 0)
@@ -346,6 +389,11 @@ void LocalIpcServer::Impl::acceptLoop ()
         }
         if ((watched[2].revents & POLLIN) == 0)
             continue;
+        if (!hasRoom)
+        {
+            setClientsWaiting (true);
+            continue;
+        }
 
         const int fd = ::accept4 (listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0)
@@ -390,6 +438,16 @@ void LocalIpcServer::Impl::startConnection (int fd)
         ::close (fd);
         connections.pop_back ();
     }
+}
+
+void LocalIpcServer::Impl::setClientsWaiting (bool waiting)
+{
+    if (waiting == clientsWaiting)
+        return;
+    clientsWaiting = waiting;
+    std::uint64_t count = 1;
+    [[maybe_unused]] const auto done =
+        waiting ? ::write (waitingFd, &count, sizeof (count)) : ::read (waitingFd, &count, sizeof (count));
 }
 
 void LocalIpcServer::Impl::reapFinishedConnections ()

@@ -26,6 +26,9 @@ struct LocalIpcLimits
     std::size_t maxFrameBytes = 1 << 20;
     std::chrono::milliseconds readTimeout{10000}; // for each whole request line, idle time included
     std::chrono::milliseconds writeTimeout{10000};
+    // While further clients wait for a place: how long a connection may stay idle between requests, in
+    // all, before it is closed for them.
+    std::chrono::milliseconds idleWhileOthersWait{2000};
 };
 
 class LocalIpcServer

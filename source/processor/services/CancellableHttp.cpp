@@ -1,13 +1,17 @@
 #include "processor/services/CancellableHttp.h"
 
 #include "common/ShutdownBreadcrumbs.h"
+#include "common/Utf8Text.h"
 
 #include <curl/curl.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <strings.h>
 
 namespace quillbeat
 {
@@ -18,6 +22,8 @@ constexpr const char* kAgentName = "Quillbeat";
 // kilobytes, so only a server that trickles or stays silent falls below it.
 constexpr long kLowSpeedBytesPerSecond = 64;
 constexpr long kMaxRedirects = 5;
+// How curl words a time-out of the low-speed limit, as opposed to one of the overall limit.
+constexpr const char* kLowSpeedMessage = "too slow";
 // Upper bound of one wait; cancel() wakes it at once.
 constexpr int kPollMs = 1000;
 
@@ -40,6 +46,7 @@ struct CurlHandles
     std::unique_ptr<CURLM, decltype (&curl_multi_cleanup)> multi{curl_multi_init (), &curl_multi_cleanup};
     std::unique_ptr<curl_slist, decltype (&curl_slist_free_all)> headers{nullptr, &curl_slist_free_all};
     bool added = false;
+    char errorText[CURL_ERROR_SIZE] = {}; // curl's words for the failure; lives as long as the handle
 
     ~CurlHandles ()
     {
@@ -54,6 +61,22 @@ struct CancellableHttp::Transfer
     const std::atomic<bool>& cancelled;
     std::string body;
     bool capReached = false;
+    std::string location; // of the last answer that named one, for a redirect that was refused
+
+    static size_t header (char* data, size_t size, size_t count, void* user)
+    {
+        const size_t bytes = size * count;
+        constexpr const char* kLocation = "location:";
+        const auto nameLength = std::strlen (kLocation);
+        if (bytes <= nameLength || ::strncasecmp (data, kLocation, nameLength) != 0)
+            return bytes;
+        const std::string_view value (data + nameLength, bytes - nameLength);
+        const auto first = value.find_first_not_of (" \t");
+        const auto last = value.find_last_not_of (" \t\r\n");
+        static_cast<Transfer*> (user)->location =
+            first == std::string_view::npos ? std::string () : std::string (value.substr (first, last - first + 1));
+        return bytes;
+    }
 
     static size_t write (char* data, size_t size, size_t count, void* user)
     {
@@ -119,7 +142,7 @@ HttpResponse CancellableHttp::perform (const juce::String& url, const juce::Stri
     if (easy == nullptr || handles.multi == nullptr || cancelled.load ())
         return {};
 
-    Transfer transfer{cancelled, {}, false};
+    Transfer transfer{cancelled, {}, false, {}};
     const std::string urlText = url.toStdString ();
     const std::string verbText = verb.toStdString ();
     const std::string bodyText = body.toStdString ();
@@ -133,10 +156,14 @@ HttpResponse CancellableHttp::perform (const juce::String& url, const juce::Stri
     curl_easy_setopt (easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt (easy, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt (easy, CURLOPT_CONNECTTIMEOUT_MS, kTimeoutMs);
+    curl_easy_setopt (easy, CURLOPT_TIMEOUT_MS, kRequestTimeoutMs);
     curl_easy_setopt (easy, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytesPerSecond);
     curl_easy_setopt (easy, CURLOPT_LOW_SPEED_TIME, kTimeoutMs / 1000);
     curl_easy_setopt (easy, CURLOPT_WRITEFUNCTION, &Transfer::write);
     curl_easy_setopt (easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt (easy, CURLOPT_ERRORBUFFER, handles.errorText);
+    curl_easy_setopt (easy, CURLOPT_HEADERFUNCTION, &Transfer::header);
+    curl_easy_setopt (easy, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt (easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt (easy, CURLOPT_XFERINFOFUNCTION, &Transfer::progress);
     curl_easy_setopt (easy, CURLOPT_XFERINFODATA, &transfer);
@@ -192,14 +219,39 @@ HttpResponse CancellableHttp::perform (const juce::String& url, const juce::Stri
     if (cancelled.load ())
         return response;
 
+    // A redirect to another scheme than https is refused, not an answer to judge by its status.
+    if (result == CURLE_UNSUPPORTED_PROTOCOL && status >= 300 && status <= 399)
+    {
+        response.failure = "redirect to a non-https address refused (" +
+                           textFromUtf8 (transfer.location.data (), transfer.location.size ()) + ")";
+        return response;
+    }
+    if (result == CURLE_OPERATION_TIMEDOUT)
+    {
+        curl_off_t connectedUs = 0;
+        curl_easy_getinfo (easy, CURLINFO_CONNECT_TIME_T, &connectedUs);
+        if (connectedUs == 0)
+            response.failure = "no connection within " + juce::String (kTimeoutMs) + " ms";
+        else if (std::strstr (handles.errorText, kLowSpeedMessage) != nullptr)
+            response.failure =
+                "the server sent less than " + juce::String (kLowSpeedBytesPerSecond) + " bytes a second";
+        else
+            response.failure = "no complete answer within " + juce::String (kRequestTimeoutMs) + " ms";
+        return response;
+    }
+
     // Once the status is in, a failure part-way through the body keeps what was read, as a body
     // longer than the cap keeps its first kMaxBodyBytes.
     const bool bodyRead = result == CURLE_OK || transfer.capReached || status != 0;
     if (!bodyRead)
+    {
+        response.failure = "no connection";
         return response;
+    }
 
     response.ok = true;
-    response.body = juce::String::fromUTF8 (transfer.body.data (), (int)transfer.body.size ()).trim ();
+    response.bodyCut = transfer.capReached;
+    response.body = textFromUtf8 (transfer.body.data (), transfer.body.size ()).trim ();
     return response;
 }
 } // namespace quillbeat

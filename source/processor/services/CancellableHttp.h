@@ -10,9 +10,11 @@ namespace quillbeat
 {
 struct HttpResponse
 {
-    bool ok = false;    // sent, body read, and not cancelled
-    int statusCode = 0; // 0 when no status was read
-    juce::String body;  // UTF-8, at most kMaxBodyBytes of it, trimmed; empty unless ok
+    bool ok = false;      // sent, body read, and not cancelled
+    int statusCode = 0;   // 0 when no status was read
+    juce::String body;    // at most kMaxBodyBytes of it, invalid UTF-8 replaced, trimmed; empty unless ok
+    bool bodyCut = false; // the answer was longer than kMaxBodyBytes; the rest was not read
+    juce::String failure; // when not ok and not cancelled: what went wrong, for a log line
 };
 
 class CancellableHttp
@@ -20,6 +22,8 @@ class CancellableHttp
 public:
     static constexpr size_t kMaxBodyBytes = 1048576;
     static constexpr long kTimeoutMs = 2000;
+    // The whole request, however steadily a server trickles its answer.
+    static constexpr long kRequestTimeoutMs = 5000;
 
     CancellableHttp ();
     ~CancellableHttp ();

@@ -12,6 +12,12 @@ namespace
 {
 constexpr const char* kFeedbackPlaceholder = "[Quillbeat feedback]";
 constexpr const char* kMidiPlaceholder = "[MIDI file]";
+constexpr const char* kUserPlaceholder = "[user]";
+// Extensions a song file goes by; a name with one of them is a song's name whatever follows it.
+constexpr const char* kSongExtensions[] = {".midi", ".mid", ".kar", ".smf", ".rmi"};
+// The import's log line: "MIDI " + the file's name + " | bars=..."; the name may end in anything.
+constexpr const char* kImportLinePrefix = "MIDI ";
+constexpr const char* kImportLineFields = " | bars=";
 
 // Characters that can continue a file or folder name in running text.
 bool isNameCharacter (juce::juce_wchar c)
@@ -70,19 +76,136 @@ int midiNameStart (const juce::String& text, int extensionStart)
     return lineStart + start;
 }
 
-juce::String redactMidiFileNames (const juce::String& text)
+// The length of the song extension at i ("song.mid" at the dot), or 0.
+int songExtensionAt (const juce::String& text, int i)
+{
+    for (const auto* extension : kSongExtensions)
+        if (text.substring (i, i + (int)std::strlen (extension)).equalsIgnoreCase (extension))
+            return (int)std::strlen (extension);
+    return 0;
+}
+
+// Further suffixes after a song's extension ("a.mid.bak"): the name goes on over name characters.
+int endOfName (const juce::String& text, int end)
+{
+    while (end < text.length () && text[end] == '.' && end + 1 < text.length () && isNameCharacter (text[end + 1]))
+        for (++end; end < text.length () && isNameCharacter (text[end]) && text[end] != '.';)
+            ++end;
+    return end;
+}
+
+juce::String redactSongFileNames (const juce::String& text)
 {
     juce::String out;
     int from = 0;
-    for (int i = text.indexOfIgnoreCase (".mid"); i >= 0; i = text.indexOfIgnoreCase (i + 1, ".mid"))
+    for (int i = text.indexOfChar ('.'); i >= 0; i = text.indexOfChar (i + 1, '.'))
     {
-        int end = i + 4;
-        if (text.substring (end, end + 1).equalsIgnoreCase ("i"))
-            ++end;
-        const int start = midiNameStart (text, i);
+        const int length = songExtensionAt (text, i);
+        if (length == 0)
+            continue;
+        const int end = endOfName (text, i + length);
+        // A name starts after the one replaced before it.
+        const int start = from + midiNameStart (text.substring (from), i - from);
         if (start < from || start >= i || (end < text.length () && isNameCharacter (text[end])))
             continue;
         out << text.substring (from, start) << kMidiPlaceholder;
+        from = end;
+        i = end - 1;
+    }
+    return out + text.substring (from);
+}
+
+// The name in the import's log line, whatever its extension.
+juce::String redactImportedFileName (const juce::String& line)
+{
+    const int fields = line.indexOf (kImportLineFields);
+    if (fields < 0)
+        return line;
+    const int name = line.substring (0, fields).indexOf (kImportLinePrefix);
+    if (name < 0)
+        return line;
+    const int start = name + (int)std::strlen (kImportLinePrefix);
+    return line.substring (0, start) + kMidiPlaceholder + line.substring (fields);
+}
+
+juce::String redactMidiFileNames (const juce::String& text)
+{
+    juce::StringArray lines;
+    lines.addTokens (text, "\n", "");
+    for (auto& line : lines)
+        line = redactImportedFileName (line);
+    return redactSongFileNames (lines.joinIntoString ("\n"));
+}
+
+// A path as the system resolves its spelling: repeated slashes as one, "." left out, ".." taking the
+// folder before it away. Links are not followed: the text is all there is.
+juce::String normalisedPath (const juce::String& path)
+{
+    juce::StringArray parts;
+    parts.addTokens (path, "/", "");
+    juce::StringArray kept;
+    for (const auto& part : parts)
+    {
+        if (part.isEmpty () || part == ".")
+            continue;
+        if (part == "..")
+            kept.remove (kept.size () - 1);
+        else
+            kept.add (part);
+    }
+    return "/" + kept.joinIntoString ("/") + (path.endsWithChar ('/') && !kept.isEmpty () ? "/" : "");
+}
+
+juce::String redactFolders (const juce::String& text, const LocalFolders& folders)
+{
+    auto result = text;
+    if (folders.settings.isNotEmpty ())
+        result = replaceFolder (result, withoutTrailingSlash (folders.settings) + "/Quillbeat/feedback",
+                                kFeedbackPlaceholder);
+    result = replaceFolder (result, folders.documents, "~/Documents");
+    result = replaceFolder (result, folders.settings, "~/.config");
+    result = replaceFolder (result, folders.home, "~");
+    if (folders.userName.isNotEmpty ())
+    {
+        result = replaceFolder (result, "/home/" + folders.userName, "~");
+        result = replaceFolder (result, "/Users/" + folders.userName, "~");
+        // Where removable media and network shares are mounted for the user.
+        result = replaceFolder (result, "/media/" + folders.userName, "/media/" + juce::String (kUserPlaceholder));
+        result =
+            replaceFolder (result, "/run/media/" + folders.userName, "/run/media/" + juce::String (kUserPlaceholder));
+        if (folders.userName == "root")
+            result = replaceFolder (result, "/root", "~");
+    }
+    return result;
+}
+
+// Each path in the text that names one of the folders only once it is normalised ("//home/al",
+// "/home/./al", "/home/bo/../al", "file:///home/al") is written normalised and redacted; other paths stay
+// as they are written.
+juce::String redactUnnormalisedPaths (const juce::String& text, const LocalFolders& folders)
+{
+    juce::String out;
+    int from = 0;
+    for (int i = text.indexOfChar ('/'); i >= 0; i = text.indexOfChar (from, '/'))
+    {
+        int end = i;
+        while (end < text.length () && (text[end] == '/' || isNameCharacter (text[end])))
+            ++end;
+        const bool startsPath = i == 0 || !isNameCharacter (text[i - 1]);
+        if (startsPath)
+        {
+            const auto written = text.substring (i, end);
+            const auto normalised = normalisedPath (written);
+            // A path written plainly is left to the folder pass, which also knows folders with spaces.
+            if (const auto redacted = redactFolders (normalised, folders);
+                normalised != written && redacted != normalised)
+            {
+                out << text.substring (from, i) << redacted;
+                from = end;
+                continue;
+            }
+        }
+        out << text.substring (from, end);
         from = end;
     }
     return out + text.substring (from);
@@ -106,21 +229,7 @@ LocalFolders LocalFolders::ofThisUser ()
 
 juce::String redactLocalPaths (const juce::String& text, const LocalFolders& folders)
 {
-    auto result = text;
-    if (folders.settings.isNotEmpty ())
-        result = replaceFolder (result, withoutTrailingSlash (folders.settings) + "/Quillbeat/feedback",
-                                kFeedbackPlaceholder);
-    result = replaceFolder (result, folders.documents, "~/Documents");
-    result = replaceFolder (result, folders.settings, "~/.config");
-    result = replaceFolder (result, folders.home, "~");
-    if (folders.userName.isNotEmpty ())
-    {
-        result = replaceFolder (result, "/home/" + folders.userName, "~");
-        result = replaceFolder (result, "/Users/" + folders.userName, "~");
-        if (folders.userName == "root")
-            result = replaceFolder (result, "/root", "~");
-    }
-    return redactMidiFileNames (result);
+    return redactMidiFileNames (redactFolders (redactUnnormalisedPaths (text, folders), folders));
 }
 
 juce::String redactLocalPaths (const juce::String& text)

@@ -20,8 +20,11 @@ struct LocalFolders
 
 // Every occurrence of a folder as a whole path prefix (never the front of a longer name:
 // "/home/al" is left alone inside "/home/alice") is replaced, the product's feedback folder
-// first, then the most specific folder, and "/root"; file names of MIDI files are replaced by
-// "[MIDI file]".
+// first, then the most specific folder, and "/root"; a path is judged as the system reads it
+// ("//home/al", "/home/./al", "/home/bo/../al" and "file:///home/al" are the home too); the user's
+// name in the mount folders "/media" and "/run/media" becomes "[user]"; names of song files
+// (.mid, .midi, .kar, .smf, .rmi, with whatever follows) and the file named in the import's log
+// line, whatever its extension, are replaced by "[MIDI file]".
 juce::String redactLocalPaths (const juce::String& text, const LocalFolders& folders);
 juce::String redactLocalPaths (const juce::String& text);
 

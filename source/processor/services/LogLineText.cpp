@@ -1,9 +1,13 @@
 #include "processor/services/LogLineText.h"
 
+#include "common/Utf8Text.h"
+
 namespace quillbeat
 {
-juce::String escapeControlCharacters (const juce::String& text)
+juce::String escapeControlCharacters (const juce::String& unchecked)
 {
+    // A string made from unchecked bytes would lead the walk past its end.
+    const auto text = withValidUtf8 (unchecked);
     juce::String escaped;
     escaped.preallocateBytes (text.getNumBytesAsUTF8 ());
     for (auto c : text)
@@ -22,8 +26,9 @@ juce::String escapeControlCharacters (const juce::String& text)
     return escaped;
 }
 
-juce::String cutAndEscapeForLog (const juce::String& text, int maxCharacters)
+juce::String cutAndEscapeForLog (const juce::String& unchecked, int maxCharacters)
 {
+    const auto text = withValidUtf8 (unchecked);
     if (text.length () <= maxCharacters)
         return escapeControlCharacters (text);
     return escapeControlCharacters (text.substring (0, maxCharacters)) + "...";

@@ -114,15 +114,14 @@ juce::StringArray releaseEndpointUrls (const ServiceSettings& settings)
             base + settings.webSiteHost + "/wp-json/quillbeat/v1/release/latest"};
 }
 
-std::optional<UpdateInfo> fetchRelease (const juce::String& url, CancellableHttp& http, const ServiceSettings& settings)
+std::optional<UpdateInfo> readReleaseAnswer (const HttpResponse& response, const juce::String& url,
+                                             const ServiceSettings& settings)
 {
-    if (http.isCancelled ())
-        return std::nullopt;
-
-    const auto response = http.request (url, "GET", {}, kRequestHeaders);
-    if (!response.ok || http.isCancelled ())
+    if (!response.ok)
     {
-        logUpdate ("Update check failed: no connection (" + url + ")");
+        const auto what = response.failure.isEmpty () ? juce::String ("no connection")
+                                                      : cutAndEscapeForLog (response.failure, kMaxServerTextInLog);
+        logUpdate ("Update check failed: " + what + " (" + url + ")");
         return std::nullopt;
     }
     if (response.statusCode < 200 || response.statusCode > 299)
@@ -131,8 +130,13 @@ std::optional<UpdateInfo> fetchRelease (const juce::String& url, CancellableHttp
                    "): " + cutAndEscapeForLog (response.body, kMaxServerTextInLog));
         return std::nullopt;
     }
+    if (response.bodyCut)
+    {
+        logUpdate ("Update check failed: answer longer than " + juce::String (CancellableHttp::kMaxBodyBytes) +
+                   " bytes (" + url + ")");
+        return std::nullopt;
+    }
 
-    // Checked before it is parsed, as every JSON text from outside: a deep or malformed reply is refused.
     juce::String why;
     const auto parsed = parseJsonText (response.body, &why);
     if (!parsed)
@@ -141,6 +145,18 @@ std::optional<UpdateInfo> fetchRelease (const juce::String& url, CancellableHttp
         return std::nullopt;
     }
     return parseRelease (*parsed, settings);
+}
+
+std::optional<UpdateInfo> fetchRelease (const juce::String& url, CancellableHttp& http, const ServiceSettings& settings)
+{
+    if (http.isCancelled ())
+        return std::nullopt;
+
+    auto response = http.request (url, "GET", {}, kRequestHeaders);
+    // A cancel is no fault of the server's, whatever the request saw.
+    if (http.isCancelled ())
+        response = HttpResponse{};
+    return readReleaseAnswer (response, url, settings);
 }
 
 UpdateCheckResult checkLatestRelease (const juce::String& currentVersion, CancellableHttp& http, bool tryAllEndpoints,
@@ -172,7 +188,7 @@ UpdateCheckResult checkLatestRelease (const juce::String& currentVersion, Cancel
     const auto version = cutAndEscapeForLog (release->version, kMaxServerTextInLog);
     if (newer && !result.updateAvailable)
         logUpdate ("Server has v" + version + " but no Windows installer; not prompting");
-    if (result.updateAvailable)
+    else if (result.updateAvailable)
         logUpdate ("Update available: " + version);
     else
         logUpdate ("Up to date (" + currentVersion + ", latest " + version + ")");

@@ -28,6 +28,11 @@ using UpdateCallback = std::function<void (UpdateCheckResult)>;
 // The release endpoints, in the order they are asked.
 juce::StringArray releaseEndpointUrls (const ServiceSettings& settings);
 
+// The release in one endpoint's answer; every fault of the answer is logged (category "update") and gives
+// nothing.
+std::optional<UpdateInfo> readReleaseAnswer (const HttpResponse& response, const juce::String& url,
+                                             const ServiceSettings& settings);
+
 // One endpoint's release; every failure is logged (category "update") and gives nothing.
 std::optional<UpdateInfo> fetchRelease (const juce::String& url, CancellableHttp& http,
                                         const ServiceSettings& settings);

@@ -29,6 +29,19 @@ TEST (LocalPathRedaction, FoldersAreReplacedAsWholePathPrefixesOnly)
         {"/Users/al/x", "~/x"},
         {"/root/x", "/root/x"},
         {"no paths here", "no paths here"},
+        // Spelled otherwise, read as the system reads them.
+        {"file:///home/al/Music/take.wav", "file:~/Music/take.wav"},
+        {"//home/al/x", "~/x"},
+        {"open /home//al/x", "open ~/x"},
+        {"/home/./al/x", "~/x"},
+        {"/home/bo/../al/x", "~/x"},
+        {"/home/al/./Documents/x", "~/Documents/x"},
+        {"/home/bo/../alice/x", "/home/bo/../alice/x"},
+        {"//server/share/x", "//server/share/x"},
+        // Where the system mounts the user's media.
+        {"/media/al/USB STICK/x.wav", "/media/[user]/USB STICK/x.wav"},
+        {"/run/media/al/disk/x.wav", "/run/media/[user]/disk/x.wav"},
+        {"/media/alice/x", "/media/alice/x"},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ (redactLocalPaths (text, kAl), expected) << text;
@@ -61,6 +74,12 @@ TEST (LocalPathRedaction, MidiFileNamesAreReplaced)
         {"\"take two.mid\" opened", "\"[MIDI file]\" opened"},
         {"song.mid, other.midi", "[MIDI file], [MIDI file]"},
         {"a middle name.midway", "a middle name.midway"},
+        {"Cannot read /home/al/Karaoke/song.kar", "Cannot read ~/Karaoke/[MIDI file]"},
+        {"file: take.SMF and take.rmi", "file: [MIDI file] and [MIDI file]"},
+        {"opened a.mid.bak", "opened [MIDI file]"},
+        {"[import] MIDI Secret Album.dat | bars=32 | tempoChanges=1",
+         "[import] MIDI [MIDI file] | bars=32 | tempoChanges=1"},
+        {"[import] MIDI a.mid.bak | bars=4 | tempoChanges=0", "[import] MIDI [MIDI file] | bars=4 | tempoChanges=0"},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ (redactLocalPaths (text, kAl), expected) << text;

@@ -18,6 +18,27 @@ TEST (LogLineText, ControlCharactersAreEscapedSoALineStaysOneLine)
         EXPECT_EQ (escapeControlCharacters (text), expected) << text;
 }
 
+// Text a string was made of without a check: the walk stops at its end, a broken sequence becomes U+FFFD.
+TEST (LogLineText, UncheckedBytesAreReadOnlyToTheirEnd)
+{
+    const auto replacement = juce::String::charToString (0xfffd);
+    const std::pair<const char*, juce::String> cases[] = {
+        {"oops \xf0", "oops " + replacement},
+        {"\xe4\xb8", replacement + replacement},
+        {"a\xc0\xaf"
+         "b\n",
+         "a" + replacement + replacement + "b\\n"},
+        {"\xed\xa0\x80!", replacement + replacement + replacement + "!"},
+        {"\xff", replacement},
+    };
+    for (const auto& [bytes, expected] : cases)
+    {
+        const auto unchecked = juce::String (juce::CharPointer_UTF8 (bytes));
+        EXPECT_EQ (escapeControlCharacters (unchecked), expected) << bytes;
+        EXPECT_EQ (cutAndEscapeForLog (unchecked, 200), expected) << bytes;
+    }
+}
+
 TEST (LogLineText, CutBeforeEscaping)
 {
     EXPECT_EQ (cutAndEscapeForLog ("short", 200), "short");

@@ -119,15 +119,49 @@ TEST_F (UpdateCheckerTest, AnAutomaticCheckAsksTheFirstEndpointOnly)
                                   "[update] Update check: no releases in response"));
 }
 
-TEST_F (UpdateCheckerTest, AReplyNestedTooDeepIsRefusedBeforeItIsParsed)
+TEST_F (UpdateCheckerTest, EachFaultOfAnAnswerIsLoggedOnceForWhatItIs)
 {
-    server.answer (kEndpoint1, 200,
-                   "{\"version\": \"2.6.0\", \"x\": " + juce::String::repeatedString ("[", 60'000) +
-                       juce::String::repeatedString ("]", 60'000) + "}");
-    const auto result = checkNow (false);
-    EXPECT_FALSE (result.reachable);
-    EXPECT_EQ (log.added ()[0], "[update] Update check parse error: the text nests too deep, is unbalanced or holds "
-                                "a number too long to read");
+    const auto deep = juce::String::repeatedString ("[", 60'000) + juce::String::repeatedString ("]", 60'000);
+    const juce::String notJson = "[update] Update check parse error: the text is not JSON, nests too deep or holds a "
+                                 "number out of range";
+    const juce::String none = "[update] Update check: no releases in response";
+    const auto failed = [this] (const juce::String& what)
+    { return "[update] Update check failed: " + what + " (" + url (kEndpoint1) + ")"; };
+    struct Case
+    {
+        const char* name;
+        juce::var route;
+        juce::StringArray lines;
+    };
+    const Case cases[] = {
+        {"nested too deep", jsonObject ({{"body", "{\"version\": \"2.6.0\", \"x\": " + deep + "}"}}), {notJson, none}},
+        {"nesting hidden between single-quoted strings",
+         jsonObject ({{"body", "{\"version\": \"2.6.0\", \"a\": ['\"', " + deep + ", '\"']}"}}),
+         {notJson, none}},
+        {"an error page cut inside a UTF-8 sequence",
+         jsonObject ({{"status", 500}, {"bodyHex", "6f6f707320f0"}}),
+         {"[update] Update check HTTP 500 (" + url (kEndpoint1) + "): oops " + juce::String::charToString (0xfffd),
+          none}},
+        {"a record longer than the cap",
+         jsonObject ({{"body", "          "}, {"repeat", 200'000}}),
+         {failed ("answer longer than 1048576 bytes"), none}},
+        {"a redirect to plain http",
+         jsonObject ({{"status", 302}, {"headers", jsonObject ({{"Location", url ("/elsewhere")}})}}),
+         {failed ("redirect to a non-https address refused (" + url ("/elsewhere") + ")"), none}},
+        {"an answer dripping without end",
+         jsonObject ({{"mode", "drip"}}),
+         {failed ("no complete answer within 5000 ms"), none}},
+        {"a version beyond every integer",
+         jsonObject ({{"body", release ("99999999999999999999999.1")}}),
+         {"[update] Server has v99999999999999999999999.1 but no Windows installer; not prompting"}},
+    };
+    for (const auto& c : cases)
+    {
+        LogSince caseLog;
+        server.setRoute (kEndpoint1, c.route);
+        checkNow (false);
+        EXPECT_EQ (caseLog.added ().joinIntoString ("\n"), c.lines.joinIntoString ("\n")) << c.name;
+    }
 }
 
 TEST_F (UpdateCheckerTest, AManualCheckGoesOnUntilAnEndpointYieldsARelease)
@@ -197,8 +231,7 @@ TEST_F (UpdateCheckerTest, ReleasesAgainstTheRunningVersion)
          release ("2.10", "https://dl.maker.tld/quillbeat-mac.pkg"),
          false,
          "",
-         {"[update] Server has v2.10 but no Windows installer; not prompting",
-          "[update] Up to date (2.5.0, latest 2.10)"}},
+         {"[update] Server has v2.10 but no Windows installer; not prompting"}},
     };
     for (const auto& c : cases)
     {
@@ -235,7 +268,7 @@ TEST_F (UpdateCheckerTest, ServerTextInTheLogIsCutAndEscaped)
     checkNow (false);
     for (const auto& line : versionLog.added ())
         EXPECT_FALSE (line.contains ("\n")) << line;
-    EXPECT_EQ (versionLog.added ().size (), 2);
+    EXPECT_EQ (versionLog.added ().size (), 1);
 }
 
 TEST_F (UpdateCheckerTest, ACheckDeliversOnceOnTheMessageThread)
@@ -402,6 +435,10 @@ TEST_F (UpdateCheckerTest, AnUnusablePrefsFileSkipsNothing)
         "{\"skippedVersion\": \"2.6\", \"x\": " + juce::String::repeatedString ("[", 60'000) +
         juce::String::repeatedString ("]", 60'000) + "}"));
     EXPECT_FALSE (UpdateChecker (settings).isVersionSkipped ("2.6")) << "nested too deep to parse";
+    ASSERT_TRUE (updatePrefsFile ().replaceWithText ("{\"skippedVersion\": \"2.6\", \"a\": ['\"', " +
+                                                     juce::String::repeatedString ("[", 60'000) +
+                                                     juce::String::repeatedString ("]", 60'000) + ", '\"']}"));
+    EXPECT_FALSE (UpdateChecker (settings).isVersionSkipped ("2.6")) << "nesting between single-quoted strings";
 
     updatePrefsFile ().deleteFile ();
     updatePrefsFile ().createDirectory ();

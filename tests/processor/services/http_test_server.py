@@ -2,10 +2,11 @@
 """HTTP server for the network tests, on 127.0.0.1 and a free port that it prints first.
 
 Each request looks its path up in <folder>/routes.json, read anew every time:
-  {"/path": {"status": 200, "body": "text", "repeat": 1, "delay": 0.0, "headers": {},
-             "mode": "normal" | "silent" | "trickle"}}
-"silent" accepts the request and never answers; "trickle" sends its status line one byte at a
-time, four bytes a second. Every request is appended to <folder>/hits.log as one JSON line
+  {"/path": {"status": 200, "body": "text", "bodyHex": "6f6f7073", "repeat": 1, "delay": 0.0,
+             "headers": {}, "mode": "normal" | "silent" | "trickle" | "drip"}}
+"bodyHex" gives the body as bytes (any bytes, also invalid UTF-8) instead of "body". "silent" accepts
+the request and never answers; "trickle" sends its status line one byte at a time, four bytes a
+second; "drip" answers 200 at once and then sends its body a thousand bytes a second, without end. Every request is appended to <folder>/hits.log as one JSON line
 {"method", "path", "body", "headers"} before it is answered. Unknown paths answer 404.
 """
 import http.server
@@ -56,8 +57,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.flush()
                 time.sleep(0.25)
             return
+        if mode == "drip":
+            self.send_response(200)
+            self.send_header("Content-Length", str(1 << 30))
+            self.end_headers()
+            try:
+                while True:
+                    self.wfile.write(b"x" * 10)
+                    self.wfile.flush()
+                    time.sleep(0.01)
+            except OSError:
+                return
         time.sleep(route.get("delay", 0))
-        body = (route.get("body", "") * route.get("repeat", 1)).encode("utf-8")
+        if "bodyHex" in route:
+            body = bytes.fromhex(route["bodyHex"]) * route.get("repeat", 1)
+        else:
+            body = (route.get("body", "") * route.get("repeat", 1)).encode("utf-8")
         self.send_response(route.get("status", 200))
         for name, value in route.get("headers", {}).items():
             self.send_header(name, value)

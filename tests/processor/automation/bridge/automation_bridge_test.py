@@ -389,7 +389,14 @@ class Envelope(BridgeTest):
                                                               "limit": 1000}},
              ("job_not_found", "$.params.jobId", "Job does not belong to this instance")),
             ("an unknown operation", "document.delete", {"documentId": doc, "expectedRevision": 1}, NOT_PROVIDED),
-            ("an unknown operation without documentId", "document.delete", {}, not_found),
+            # The name is judged first: no member a known operation needs decides the answer.
+            ("an unknown operation without documentId", "document.delete", {}, NOT_PROVIDED),
+            ("an unknown operation without a revision", "document.delete", {"documentId": doc}, NOT_PROVIDED),
+            ("an operation with a trailing space", "settings.get ", {"documentId": doc}, NOT_PROVIDED),
+            ("a render operation with a trailing space", "render.start ", {"documentId": doc},
+             ("unsupported_operation", "$.operation", "Unsupported operation")),
+            ("an unknown render operation", "render.delete", {"params": {"jobId": "j"}},
+             ("unsupported_operation", "$.operation", "Unsupported operation")),
         ]
         for name, operation, members, expected in cases:
             with self.subTest(name):
@@ -631,6 +638,48 @@ class HostileClients(BridgeTest):
         for client in idle:
             self.assertTrue(client.closed_by_server())
             client.socket.close()
+
+    def test_eight_clients_that_keep_their_connections_with_requests_now_and_then(self):
+        # Each sends a request more often than the read time-out, so none is ever cut off by it.
+        line = json.dumps(self.host.envelope("capabilities")).encode() + b"\n"
+        stop = threading.Event()
+        closed = []
+
+        def keep_alive(client):
+            while not stop.is_set():
+                try:
+                    client.send(line)
+                    if client.read_line() is None:
+                        closed.append(client)
+                        return
+                except OSError:
+                    closed.append(client)
+                    return
+                stop.wait(0.5)
+
+        clients = [self.host.client() for _ in range(8)]
+        threads = [threading.Thread(target=keep_alive, args=(client,)) for client in clients]
+        for thread in threads:
+            thread.start()
+        try:
+            # A ninth waits only for the idle allowance of the eight, not for as long as they like.
+            answer = self.host.request("capabilities")
+            self.assertTrue(answer["ok"], answer)
+        finally:
+            stop.set()
+            for thread in threads:
+                thread.join()
+        # The place was made by closing one of them: one more request shows which.
+        for client in clients:
+            if client not in closed:
+                try:
+                    client.send(line)
+                    if client.read_line() is None:
+                        closed.append(client)
+                except OSError:
+                    closed.append(client)
+            client.socket.close()
+        self.assertGreater(len(closed), 0)
 
     def test_a_client_that_disconnects_mid_answer(self):
         document = self.host.document_id()

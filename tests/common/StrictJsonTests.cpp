@@ -1,4 +1,4 @@
-#include "processor/automation/StrictJson.h"
+#include "common/StrictJson.h"
 
 #include "common/JsonWriter.h"
 
@@ -7,7 +7,6 @@
 #include <string>
 
 using namespace quillbeat;
-using namespace quillbeat::Automation;
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "processor/automation/StrictJson.h"
+#include "common/StrictJson.h"
 
 #include <charconv>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-namespace quillbeat::Automation
+namespace quillbeat
 {
 
 namespace
@@ -45,7 +45,10 @@ void appendUtf8 (std::string& out, std::uint32_t codePoint)
 class Reader
 {
 public:
-    Reader (const char* text, std::size_t length) : position (text), end (text + length) {}
+    Reader (const char* text, std::size_t length, int depthLimit)
+        : position (text), end (text + length), maxDepth (depthLimit)
+    {
+    }
 
     bool readDocument (juce::var& value)
     {
@@ -59,6 +62,7 @@ public:
 private:
     const char* position;
     const char* const end;
+    const int maxDepth;
 
     bool atEnd () const { return position == end; }
     unsigned char peek () const { return static_cast<unsigned char> (*position); }
@@ -119,7 +123,7 @@ private:
 
     bool readObject (juce::var& value, int depth)
     {
-        if (depth > kMaxJsonDepth)
+        if (depth > maxDepth)
             return false;
         ++position;
         auto* object = new juce::DynamicObject ();
@@ -152,7 +156,7 @@ private:
 
     bool readArray (juce::var& value, int depth)
     {
-        if (depth > kMaxJsonDepth)
+        if (depth > maxDepth)
             return false;
         ++position;
         value = juce::Array<juce::var> ();
@@ -374,16 +378,16 @@ private:
 };
 } // namespace
 
-bool parseStrictJson (const char* text, std::size_t length, juce::var& value)
+bool parseStrictJson (const char* text, std::size_t length, juce::var& value, int maxDepth)
 {
     value = juce::var ();
     if (text == nullptr)
         return false;
     juce::var parsed;
-    if (!Reader (text, length).readDocument (parsed))
+    if (!Reader (text, length, maxDepth).readDocument (parsed))
         return false;
     value = std::move (parsed);
     return true;
 }
 
-} // namespace quillbeat::Automation
+} // namespace quillbeat
