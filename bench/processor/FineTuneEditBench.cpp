@@ -1,6 +1,7 @@
 // Fine-tune edits on a 2,000-bar song: the first edit of a session (it loads the voice), the edits that
 // follow (the voice and its lengths are kept), what a pack load alone costs, and beside them the
 // background analysis of the whole song, all in the same run.
+#include "processor/ProcessorTestAccess.h"
 #include "processor/QuillbeatAudioProcessor.h"
 #include "speech/SpeechAssetLibrary.h"
 #include "speech/SpeechPackPath.h"
@@ -16,6 +17,7 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
 
 using namespace quillbeat;
+using Access = ProcessorTestAccess;
 
 namespace
 {
@@ -48,8 +50,7 @@ std::unique_ptr<QuillbeatAudioProcessor> processorWithSong ()
 {
     auto processor = std::make_unique<QuillbeatAudioProcessor> ();
     processor->prepareToPlay (kRate, 512);
-    const juce::ScopedLock sl (processor->getStateLock ());
-    processor->adoptTimeline (longSong ());
+    Access::adoptTimeline (*processor, longSong ());
     return processor;
 }
 
@@ -82,7 +83,7 @@ void firstEdit (benchmark::State& state)
         state.PauseTiming ();
         auto processor = processorWithSong ();
         state.ResumeTiming ();
-        if (const auto refusal = processor->applyCueOverrideEdit (muteEdit (index++)); refusal.isNotEmpty ())
+        if (const auto refusal = Access::applyCueOverrideEdit (*processor, muteEdit (index++)); refusal.isNotEmpty ())
             state.SkipWithError (refusal.toRawUTF8 ());
         state.PauseTiming ();
         drain (*processor);
@@ -94,11 +95,11 @@ void firstEdit (benchmark::State& state)
 void followingEdits (benchmark::State& state)
 {
     auto processor = processorWithSong ();
-    processor->applyCueOverrideEdit (muteEdit (0));
+    Access::applyCueOverrideEdit (*processor, muteEdit (0));
     drain (*processor);
     int index = 1;
     for (auto _ : state)
-        if (const auto refusal = processor->applyCueOverrideEdit (muteEdit (index++)); refusal.isNotEmpty ())
+        if (const auto refusal = Access::applyCueOverrideEdit (*processor, muteEdit (index++)); refusal.isNotEmpty ())
             state.SkipWithError (refusal.toRawUTF8 ());
     drain (*processor); // after the timed loop
 }
@@ -108,10 +109,10 @@ void validationOnly (benchmark::State& state)
 {
     auto processor = processorWithSong ();
     const auto edit = muteEdit (5);
-    processor->applyCueOverrideEdit (edit);
+    Access::applyCueOverrideEdit (*processor, edit);
     drain (*processor);
     for (auto _ : state)
-        if (const auto refusal = processor->applyCueOverrideEdit (edit); refusal.isNotEmpty ())
+        if (const auto refusal = Access::applyCueOverrideEdit (*processor, edit); refusal.isNotEmpty ())
             state.SkipWithError (refusal.toRawUTF8 ());
 }
 
@@ -135,7 +136,7 @@ void wholeSongAnalysis (benchmark::State& state)
     for (auto _ : state)
     {
         const auto before = processor->getSettingsPanelStatus (std::nullopt, false).barPlanRevision;
-        processor->scheduleCuePlanAnalysis ();
+        Access::scheduleCuePlanAnalysis (*processor);
         drain (*processor);
         if (processor->getSettingsPanelStatus (std::nullopt, false).barPlanRevision == before)
             state.SkipWithError ("no analysis was published");

@@ -88,7 +88,7 @@ BlockFigures playBlocks (double rate, int blocks, double speedup, const SideWork
     micros.resize (first + static_cast<size_t> (blocks));
     const auto budget = std::chrono::duration<double> (kPlaybackBlock / rate);
     const auto period = std::chrono::duration_cast<Clock::duration> (budget / speedup);
-    const auto missesBefore = Access::previewStream (*processor).getMissCount ();
+    const auto missesBefore = Access::player (*processor).getStream ().getMissCount ();
 
     std::atomic<bool> stop{false};
     std::thread side ([&] { sideWork (*processor, timeline, stop); });
@@ -118,7 +118,7 @@ BlockFigures playBlocks (double rate, int blocks, double speedup, const SideWork
     side.join ();
 
     figures.budgetMicros = std::chrono::duration<double, std::micro> (budget).count ();
-    figures.misses = Access::previewStream (*processor).getMissCount () - missesBefore;
+    figures.misses = Access::player (*processor).getStream ().getMissCount () - missesBefore;
     processor->setPlayHead (nullptr);
     return figures;
 }

@@ -1,5 +1,6 @@
 // Generation of whole songs through the processor (start, generation thread, publication, load to Ready)
 // beside the bare renderer on the same songs in the same run: wall time, real-time factor, peak memory.
+#include "processor/ProcessorTestAccess.h"
 #include "processor/QuillbeatAudioProcessor.h"
 #include "processor/automation/ArtifactReceipt.h"
 #include "speech/CueTrackRenderer.h"
@@ -17,6 +18,7 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
 
 using namespace quillbeat;
+using Access = ProcessorTestAccess;
 
 namespace
 {
@@ -125,18 +127,18 @@ void generateThroughProcessor (benchmark::State& state)
     QuillbeatAudioProcessor processor;
     processor.prepareToPlay (kRate, 512);
     // The bare render speaks Chinese without previews; so does the processor here, whatever the UI language.
-    processor.setAnnouncementLanguage (0);
+    processor.setAnnouncementLanguageByUser (0);
     processor.setAnnouncePreviews (false, false);
     double seconds = 0.0;
     for (auto _ : state)
     {
-        processor.adoptTimeline (timeline); // a new timeline each time: nothing is reused
+        Access::adoptTimeline (processor, timeline); // a new timeline each time: nothing is reused
         const auto start = juce::Time::getMillisecondCounterHiRes ();
         processor.startSpeechGeneration ();
         ProcessorStatusSnapshot status;
         for (;;)
         {
-            processor.getStatusSnapshot (status);
+            status = processor.takeEditorSnapshot ().status;
             if (status.sessionState == SessionState::Ready || status.sessionState == SessionState::Error)
                 break;
             if (!juce::dispatchNextMessageOnSystemQueue (true))

@@ -22,12 +22,8 @@ struct GenerationRequest
 {
     ProjectTimeline timeline;
     DocumentSnapshot document; // the frozen copy the pass renders
-    int32_t barReadingMode = 0;
-    BarCueSettings barCues;
-    bool announceTempoPreview = true;
-    bool announceTimeSigPreview = true;
+    CuePlanSettings cuePlan;
     int32_t speechVoicePack = 0;
-    int32_t announcementLanguage = 0;
     int32_t announceRateStep = kAutomaticRateStep;
     std::vector<BarCueOverride> cueOverrides;
     juce::String outputPath; // the slot WAV the finished track replaces

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "timeline/CueEvent.h"
+#include "timeline/CuePlan.h"
 #include "timeline/RateGrid.h"
 
 #include <cstdint>
@@ -22,6 +23,15 @@ struct SpokenCueSettings
     int32_t speechVoicePack = 0;
     int32_t announcementLanguage = 0;
 };
+
+// The settings as the cue planner takes them: the only place the integer settings become its enumerations.
+inline CuePlanSettings cuePlanSettingsOf (const SpokenCueSettings& s)
+{
+    return {static_cast<BarReadingMode> (s.barReadingMode),
+            s.barCues,
+            {s.announceTempoPreview, s.announceTimeSigPreview},
+            static_cast<AnnouncementLanguage> (s.announcementLanguage)};
+}
 
 struct GenerationSettings : SpokenCueSettings
 {

@@ -61,4 +61,17 @@ struct ProcessorStatusSnapshot
     bool previewMuted = false;
     int32_t announceRateStep = kAutomaticRateStep;
 };
+
+// Withdraws the output from the status: no path, nothing available or shown, the waveform to be redrawn.
+inline void clearOutputFacts (ProcessorStatusSnapshot& s)
+{
+    s.outputPath.clear ();
+    s.outputMaxProjectBar = 0;
+    s.emittedCueCount = 0;
+    s.outputAvailable = false;
+    s.rateMismatch = false;
+    s.hasWaveform = false;
+    s.waveformLoading = false;
+    ++s.thumbnailSerial;
+}
 } // namespace quillbeat

@@ -1,3 +1,5 @@
+// The processor as the host sees it: construction and shutdown, the host's overrides, and the processor's
+// lifetime (the alive token, posting to the message thread, the deferred-work timer).
 #include "processor/QuillbeatAudioProcessor.h"
 
 #include "common/DiagnosticLog.h"
@@ -8,6 +10,7 @@
 #include "processor/HostDetection.h"
 #include "processor/PlaceholderEditor.h"
 #include "processor/StartupLine.h"
+#include "speech/SpeechPackPath.h"
 
 namespace quillbeat
 {
@@ -16,12 +19,6 @@ namespace
 constexpr const char* kGenerationThreadName = "QuillbeatGeneration";
 // The one program; a program list entry without a name fails the VST3 validator.
 constexpr const char* kProgramName = "Default";
-
-int englishOrChinese ()
-{
-    return isEnglishUi () ? static_cast<int> (AnnouncementLanguage::english)
-                          : static_cast<int> (AnnouncementLanguage::chinese);
-}
 } // namespace
 
 QuillbeatAudioProcessor::QuillbeatAudioProcessor ()
@@ -53,13 +50,13 @@ QuillbeatAudioProcessor::QuillbeatAudioProcessor (ServiceSettings services, Feed
     }
 
     {
+        // The cue language is fixed here, from the UI language, and a state load fixes it again.
         const juce::ScopedLock sl (stateLock);
-        if (!settings.announcementLanguageOverride)
-            setAnnouncementLanguage (englishOrChinese ());
+        followUiLanguage ();
         settings.announcementLanguageOverride = true;
     }
 
-    previewMetronome = UserPrefs::instance ().previewMetronome.load ();
+    player.setPreviewMetronome (UserPrefs::instance ().previewMetronome.load ());
 
     startTimer (kTimerPeriodMs);
 
@@ -82,7 +79,7 @@ QuillbeatAudioProcessor::~QuillbeatAudioProcessor ()
     cancelStartupWork ();
 
     appendShutdownBreadcrumb ("processor-before-previewStream-shutdown");
-    previewStream.stopThread (kPreviewStreamStopMs);
+    player.getStream ().stopThread (kPreviewStreamStopMs);
 
     appendShutdownBreadcrumb ("processor-before-stopThread");
     stopThread (kGenerationStopMs);
@@ -118,12 +115,6 @@ void QuillbeatAudioProcessor::beginShutdown ()
     recordPassActive = false;
 }
 
-void QuillbeatAudioProcessor::cancelStartupWork ()
-{
-    appendShutdownBreadcrumb ("startup-cancel");
-    updateChecker.cancel ();
-}
-
 void QuillbeatAudioProcessor::createFirstDocument ()
 {
     DocumentSnapshot document;
@@ -145,11 +136,7 @@ void QuillbeatAudioProcessor::prepareToPlay (double sampleRate, int maximumBlock
     engineSampleRate = sampleRate;
     isPrepared = true;
 
-    const auto samples = juce::jmax (kMinScratchSamples, maximumBlockSize);
-    if (scratchBuffer.getNumChannels () != 1 || scratchBuffer.getNumSamples () != samples)
-        scratchBuffer.setSize (1, samples, false, false, true);
-
-    hostStreamPrimed = false;
+    player.prepare (maximumBlockSize);
 
     // Refreshes the output for the rate, then opens the standalone's automation endpoint once.
     postToMessageThread ([this] { startLocalAutomation (); });
@@ -160,26 +147,8 @@ void QuillbeatAudioProcessor::releaseResources ()
     appendShutdownBreadcrumb ("releaseResources-begin");
     isPrepared = false;
     stopAudition ();
-    hostStreamPrimed = false;
+    player.forgetHostPosition ();
     appendShutdownBreadcrumb ("releaseResources-end");
-}
-
-void QuillbeatAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    const juce::ScopedNoDenormals noDenormals;
-    buffer.clear ();
-    if (isClosing)
-        return;
-
-    // A busy slot, or a writer waiting for it, keeps this block silent and any transport request pending.
-    // The lease gives the slot back when it leaves this scope, early or not, and only when it took it.
-    auto lease = playbackSlot.tryRead ();
-    if (lease.get () == nullptr)
-        return;
-
-    audioTimeline = lease.get ();
-    playSnapshotBlock (buffer, midi);
-    audioTimeline = nullptr;
 }
 
 double QuillbeatAudioProcessor::getTailLengthSeconds () const
@@ -236,24 +205,6 @@ const juce::String QuillbeatAudioProcessor::getProgramName (int)
 
 void QuillbeatAudioProcessor::changeProgramName (int, const juce::String&) {}
 
-void QuillbeatAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
-{
-    const juce::ScopedLock sl (stateLock);
-    const auto text = writeProjectState (captureProjectState ());
-    destination.replaceAll (text.toRawUTF8 (), text.getNumBytesAsUTF8 ());
-}
-
-// A state that cannot be read as a whole is refused before anything of the session changes.
-void QuillbeatAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    const juce::ScopedLock sl (stateLock);
-    if (data == nullptr || sizeInBytes <= 0)
-        return;
-    const auto reading = readProjectState (data, static_cast<std::size_t> (sizeInBytes), isEnglishUi () ? 1 : 0);
-    if (reading.ok)
-        applyLoadedState (reading.state);
-}
-
 bool QuillbeatAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto output = layouts.getMainOutputChannelSet ();
@@ -299,31 +250,14 @@ void QuillbeatAudioProcessor::bumpGenerationCounter ()
     generationCounter->fetch_add (1);
 }
 
-void QuillbeatAudioProcessor::setAnnouncementLanguageByUser (int language)
-{
-    const juce::ScopedLock sl (stateLock);
-    settings.announcementLanguageOverride = true;
-    setAnnouncementLanguage (language);
-}
-
-void QuillbeatAudioProcessor::followUiLanguage ()
-{
-    const juce::ScopedLock sl (stateLock);
-    if (!settings.announcementLanguageOverride)
-        setAnnouncementLanguage (englishOrChinese ());
-}
-
 bool QuillbeatAudioProcessor::isStandaloneWrapper () const
 {
     return wrapperType == wrapperType_Standalone;
 }
 
-void QuillbeatAudioProcessor::copySettingsIntoStatus ()
+juce::File QuillbeatAudioProcessor::getSpeechPackFile () const
 {
-    const juce::ScopedLock sl (stateLock);
-    const juce::ScopedLock ol (outputLock);
-    status.settings = settings;
-    status.announceRateStep = settings.announceRateStep;
+    return speechPackForTesting == juce::File () ? speechPackPath () : speechPackForTesting;
 }
 } // namespace quillbeat
 

@@ -1,8 +1,5 @@
-// The window's seam: everything one refresh reads, taken in one go under the processor's locks, and the few
-// reads and writes that only the window asks for.
+// The window's snapshot: everything one refresh reads, taken in one go under the processor's locks.
 #include "processor/QuillbeatAudioProcessor.h"
-
-#include "speech/SpeechPackPath.h"
 
 namespace quillbeat
 {
@@ -21,25 +18,10 @@ EditorSnapshot QuillbeatAudioProcessor::takeEditorSnapshot ()
     out.rateStep = rateStepMirror.load ();
     out.fineTuneAutoOptimize = fineTuneAutoOptimize;
     out.announcementLanguageOverride = settings.announcementLanguageOverride;
-    out.previewMetronome = previewMetronome.load ();
+    out.previewMetronome = player.isPreviewMetronomeOn ();
     out.audition = getAuditionState ();
     out.standalone = isStandaloneWrapper ();
     return out;
 }
 
-juce::File QuillbeatAudioProcessor::getSpeechPackFile () const
-{
-    return speechPackForTesting == juce::File () ? speechPackPath () : speechPackForTesting;
-}
-
-bool QuillbeatAudioProcessor::isVersionSkipped (const juce::String& version)
-{
-    return updateChecker.isVersionSkipped (version);
-}
-
-void QuillbeatAudioProcessor::skipVersion (const juce::String& version)
-{
-    // Stored normalised, and saved.
-    updateChecker.setSkippedVersion (version);
-}
 } // namespace quillbeat

@@ -19,7 +19,7 @@ protected:
 
     bool waitUntilRendered ()
     {
-        return pumpUntil ([this] { return !p ().getAuditionState ().auditionPending; });
+        return pumpUntil ([this] { return !p ().takeEditorSnapshot ().audition.auditionPending; });
     }
 
     // One block as the host's audio thread asks for it.
@@ -45,11 +45,11 @@ protected:
 TEST_F (Audition, ABarIsRenderedAndPlayedInPlaceOfTheCueTrack)
 {
     p ().auditionCue (2, 4, false);
-    EXPECT_TRUE (p ().getAuditionState ().auditionPending);
+    EXPECT_TRUE (p ().takeEditorSnapshot ().audition.auditionPending);
     EXPECT_EQ (block ().getMagnitude (0, 512), 0.0f); // silent while it renders
     ASSERT_TRUE (waitUntilRendered ());
 
-    const auto state = p ().getAuditionState ();
+    const auto state = p ().takeEditorSnapshot ().audition;
     EXPECT_EQ (state.auditionedBar, 2);
     EXPECT_TRUE (state.auditionPlaying);
     EXPECT_EQ (state.auditionLength, 96000); // one bar of 4/4 at 120 BPM
@@ -57,8 +57,8 @@ TEST_F (Audition, ABarIsRenderedAndPlayedInPlaceOfTheCueTrack)
     for (int i = 0; i < 96000 / 512 + 1; ++i)
         loudest = std::max (loudest, block ().getMagnitude (0, 512));
     EXPECT_GT (loudest, 0.01f);
-    EXPECT_FALSE (p ().getAuditionState ().auditionPlaying);
-    EXPECT_EQ (p ().getAuditionState ().auditionedBar, 2);
+    EXPECT_FALSE (p ().takeEditorSnapshot ().audition.auditionPlaying);
+    EXPECT_EQ (p ().takeEditorSnapshot ().audition.auditionedBar, 2);
 }
 
 TEST_F (Audition, ABufferPlaysInBlocksUntilItsEndThenSilence)
@@ -79,7 +79,7 @@ TEST_F (Audition, ABufferPlaysInBlocksUntilItsEndThenSilence)
         ASSERT_EQ (second.getSample (0, i), samples->getSample (0, 512 + i)) << i;
     EXPECT_EQ (second.getMagnitude (0, 488, 24), 0.0f);
     EXPECT_EQ (block ().getMagnitude (0, 512), 0.0f);
-    const auto state = p ().getAuditionState ();
+    const auto state = p ().takeEditorSnapshot ().audition;
     EXPECT_FALSE (state.auditionPlaying);
     EXPECT_EQ (state.auditionReadPosition, 1000);
     EXPECT_EQ (state.auditionedBar, 3);
@@ -90,14 +90,14 @@ TEST_F (Audition, AnEmptyRenderOrAStaleCounterLeavesItIdle)
     p ().auditionCue (2, 1, false);
     const auto counter = Access::auditionCounter (p ());
     Access::finishAudition (p (), counter - 1, Access::timelineRevision (p ()), 48000.0, ramp (100));
-    EXPECT_TRUE (p ().getAuditionState ().auditionPending); // an older audition's render changes nothing
+    EXPECT_TRUE (p ().takeEditorSnapshot ().audition.auditionPending); // an older audition's render changes nothing
     Access::finishAudition (p (), counter, Access::timelineRevision (p ()), 48000.0, nullptr);
-    const auto state = p ().getAuditionState ();
+    const auto state = p ().takeEditorSnapshot ().audition;
     EXPECT_FALSE (state.auditionPending || state.auditionPlaying);
     EXPECT_EQ (state.auditionedBar, 0);
     p ().stopAudition (); // the real render of that audition is now stale
     pumpFor (300);
-    EXPECT_FALSE (p ().getAuditionState ().auditionPlaying);
+    EXPECT_FALSE (p ().takeEditorSnapshot ().audition.auditionPlaying);
 }
 
 TEST_F (Audition, TheSameBarAgainStopsItAndAnotherBarRestarts)
@@ -105,18 +105,18 @@ TEST_F (Audition, TheSameBarAgainStopsItAndAnotherBarRestarts)
     for (const int bar : {0, 7})
     {
         p ().auditionCue (bar, 1, false);
-        EXPECT_FALSE (p ().getAuditionState ().auditionPending) << bar;
+        EXPECT_FALSE (p ().takeEditorSnapshot ().audition.auditionPending) << bar;
     }
     p ().auditionCue (2, 1, false);
     p ().auditionCue (4, 1, false);
-    EXPECT_EQ (p ().getAuditionState ().auditionedBar, 4);
+    EXPECT_EQ (p ().takeEditorSnapshot ().audition.auditionedBar, 4);
     p ().auditionCue (4, 1, false);
-    const auto stopped = p ().getAuditionState ();
+    const auto stopped = p ().takeEditorSnapshot ().audition;
     EXPECT_EQ (stopped.auditionedBar, 0);
     EXPECT_FALSE (stopped.auditionPending || stopped.auditionPlaying);
     pumpFor (300); // the dropped renders install nothing
-    EXPECT_EQ (p ().getAuditionState ().auditionedBar, 0);
-    EXPECT_FALSE (p ().getAuditionState ().auditionPlaying);
+    EXPECT_EQ (p ().takeEditorSnapshot ().audition.auditionedBar, 0);
+    EXPECT_FALSE (p ().takeEditorSnapshot ().audition.auditionPlaying);
 }
 
 TEST_F (Audition, APlayingHostIsSentStop)
@@ -132,7 +132,7 @@ TEST_F (Audition, ATimelineReplacedDuringTheRenderLeavesPlaybackAudible)
     p ().auditionCue (2, 1, false);
     adopt (8, 48000.0); // as a MIDI import does: no stop
     ASSERT_TRUE (waitUntilRendered ());
-    const auto state = p ().getAuditionState ();
+    const auto state = p ().takeEditorSnapshot ().audition;
     EXPECT_FALSE (state.auditionPending);
     EXPECT_FALSE (state.auditionPlaying);
     EXPECT_EQ (state.auditionedBar, 0);
@@ -143,14 +143,14 @@ TEST_F (Audition, ATimelineReplacedDuringTheRenderLeavesPlaybackAudible)
     Access::finishAudition (p (), counter, Access::timelineRevision (p ()), 48000.0, ramp (1000));
     adopt (5, 48000.0);
     EXPECT_EQ (block ().getMagnitude (0, 512), 0.0f);
-    EXPECT_FALSE (p ().getAuditionState ().auditionPlaying);
+    EXPECT_FALSE (p ().takeEditorSnapshot ().audition.auditionPlaying);
 }
 
 TEST_F (Audition, AnEngineAtAnotherRateRefusesTheAudition)
 {
     Access::prepare (p (), 44100.0);
     p ().auditionCue (2, 1, false);
-    EXPECT_FALSE (p ().getAuditionState ().auditionPending);
+    EXPECT_FALSE (p ().takeEditorSnapshot ().audition.auditionPending);
     EXPECT_EQ (status ().sessionState, SessionState::Recorded);
     EXPECT_EQ (status ().statusText, textSampleRateDiffers ());
 }

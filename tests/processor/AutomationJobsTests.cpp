@@ -11,6 +11,16 @@ class AutomationJobs : public ProcessorFixture
 protected:
     int64_t revision () { return p ().getDocumentSnapshot ().documentRevision; }
 
+    // The report a job left, as the bridge reads it from the job's progress: only for that job, once published.
+    bool takeReport (int generation, juce::var& report)
+    {
+        const auto progress = p ().getAutomationJobProgress ();
+        if (progress.automationJobId != generation || !progress.automationJobResult.isObject ())
+            return false;
+        report = progress.automationJobResult;
+        return true;
+    }
+
     void expectError (const ErrorInfo& e, const char* code, const char* path, const char* message, bool retryable)
     {
         EXPECT_EQ (e.code, code);
@@ -57,10 +67,10 @@ TEST_F (AutomationJobs, AReportIsKeptForItsJobAndCopiedAsOftenAsAsked)
     ErrorInfo error;
     ASSERT_TRUE (p ().startAutomationJob (revision (), generation, error));
     juce::var report;
-    EXPECT_FALSE (p ().takeAutomationReport (generation, report));
+    EXPECT_FALSE (takeReport (generation, report));
     ASSERT_TRUE (pumpUntil ([this] { return status ().sessionState == SessionState::Ready; }));
 
-    ASSERT_TRUE (p ().takeAutomationReport (generation, report));
+    ASSERT_TRUE (takeReport (generation, report));
     EXPECT_EQ (report["artifact"]["sha256"].toString (), status ().artifactSha256);
     const auto progress = p ().getAutomationJobProgress ();
     EXPECT_EQ (progress.automationJobId, generation);
@@ -69,14 +79,14 @@ TEST_F (AutomationJobs, AReportIsKeptForItsJobAndCopiedAsOftenAsAsked)
     EXPECT_FALSE (progress.generating);
     EXPECT_TRUE (progress.automationJobResult.isObject ());
     juce::var again;
-    EXPECT_TRUE (p ().takeAutomationReport (generation, again));
-    EXPECT_FALSE (p ().takeAutomationReport (generation + 1, again));
+    EXPECT_TRUE (takeReport (generation, again));
+    EXPECT_FALSE (takeReport (generation + 1, again));
 
     // A pass not started by automation leaves the job's report alone.
     p ().setReadingMode (1);
     ASSERT_TRUE (generateToReady ());
     juce::var kept;
-    ASSERT_TRUE (p ().takeAutomationReport (generation, kept));
+    ASSERT_TRUE (takeReport (generation, kept));
     EXPECT_EQ (kept["artifact"]["sha256"].toString (), report["artifact"]["sha256"].toString ());
 }
 
@@ -86,7 +96,7 @@ TEST_F (AutomationJobs, AJobRendersTheDocumentAsPushedAtItsStart)
     const auto asked = revision ();
     {
         // A processor change not yet pushed: the start pushes it and freezes the newer revision.
-        const juce::ScopedLock sl (p ().getStateLock ());
+        const juce::ScopedLock sl (Access::stateLock (p ()));
         Access::settings (p ()).barReadingMode = 1;
     }
     int generation = 0;
@@ -94,7 +104,7 @@ TEST_F (AutomationJobs, AJobRendersTheDocumentAsPushedAtItsStart)
     ASSERT_TRUE (p ().startAutomationJob (asked, generation, error));
     ASSERT_TRUE (pumpUntil ([this] { return status ().sessionState == SessionState::Ready; }));
     juce::var report;
-    ASSERT_TRUE (p ().takeAutomationReport (generation, report));
+    ASSERT_TRUE (takeReport (generation, report));
     EXPECT_EQ (report["documentRevision"].toString (), juce::String (asked + 1));
     EXPECT_EQ (report["effectiveSettings"]["readingMode"].toString (), "military");
 }
@@ -121,5 +131,5 @@ TEST_F (AutomationJobs, ACancelStopsThePassOnceAndASecondIsTooLate)
     EXPECT_FALSE (cueSlotWavPath (1).exists ());
     EXPECT_TRUE (renderFilesIn (cueSlotFolder (1)).isEmpty ());
     juce::var report;
-    EXPECT_FALSE (p ().takeAutomationReport (generation, report));
+    EXPECT_FALSE (takeReport (generation, report));
 }

@@ -27,8 +27,8 @@ protected:
                 if (Access::analysisInFlight (p ()))
                     return false;
                 const auto before = Access::analysisCounter (p ());
-                const juce::ScopedLock sl (p ().getStateLock ());
-                p ().ensureCuePlanAnalysis ();
+                const juce::ScopedLock sl (Access::stateLock (p ()));
+                Access::ensureCuePlanAnalysis (p ());
                 return Access::analysisCounter (p ()) == before;
             });
     }
@@ -72,7 +72,7 @@ TEST_F (CuePlanAnalysis, ABurstOfChangesGivesOneFollowUpAnalysisOfTheLastState)
 
 TEST_F (CuePlanAnalysis, AResultForAReplacedTimelineIsDroppedAndAnalysedAgain)
 {
-    p ().scheduleCuePlanAnalysis ();
+    Access::scheduleCuePlanAnalysis (p ());
     ASSERT_TRUE (Access::analysisInFlight (p ()));
     adopt (9, 48000.0); // the running analysis is now stale
     ASSERT_TRUE (settled ());
@@ -82,8 +82,8 @@ TEST_F (CuePlanAnalysis, AResultForAReplacedTimelineIsDroppedAndAnalysedAgain)
     EXPECT_TRUE (Access::hasClickTrack (p ()));
 
     const auto revision = Access::barPlanRevision (p ());
-    const juce::ScopedLock sl (p ().getStateLock ());
-    p ().resetSessionState ();
+    const juce::ScopedLock sl (Access::stateLock (p ()));
+    Access::resetSessionState (p ());
     EXPECT_TRUE (Access::barPlanRows (p ()).empty ());
     EXPECT_GT (Access::barPlanRevision (p ()), revision);
     EXPECT_FALSE (Access::hasClickTrack (p ()));
@@ -120,9 +120,9 @@ TEST_F (CuePlanAnalysis, PlannedCuesCarryTheOverrides)
     BarCueOverride edit;
     edit.bar = 2;
     edit.muteBar = true;
-    ASSERT_EQ (p ().applyCueOverrideEdit (edit), "");
+    ASSERT_EQ (Access::applyCueOverrideEdit (p (), edit), "");
     bool found = false;
-    for (const auto& cue : p ().buildPlannedCues ())
+    for (const auto& cue : Access::buildPlannedCues (p ()))
         if (cue.bar == 2 && cue.kind == CueKind::Bar)
             found = !cue.enabled;
     EXPECT_TRUE (found);

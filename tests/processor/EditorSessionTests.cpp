@@ -135,7 +135,7 @@ TEST_F (EditorSessionTest, ResetAllReturnsToTheAutomaticLayoutAndChangesNothingW
             p ().setFineTuneAutoOptimize (false);
         if (c.withOverride)
         {
-            ASSERT_EQ (p ().applyCueOverrideEdit (renamed (3, "three")), "") << c.name;
+            ASSERT_EQ (Access::applyCueOverrideEdit (p (), renamed (3, "three")), "") << c.name;
         }
 
         const auto revision = Access::timelineRevision (p ());
@@ -146,7 +146,7 @@ TEST_F (EditorSessionTest, ResetAllReturnsToTheAutomaticLayoutAndChangesNothingW
     }
 
     // Refused while a pass runs.
-    ASSERT_EQ (p ().applyCueOverrideEdit (renamed (3, "three")), "");
+    ASSERT_EQ (Access::applyCueOverrideEdit (p (), renamed (3, "three")), "");
     seam ().startSpeechGeneration ();
     seam ().resetCueOverrides ();
     EXPECT_FALSE (seam ().getBarCueOverride (3).isEmpty ());

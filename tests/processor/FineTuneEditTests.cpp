@@ -43,13 +43,12 @@ protected:
     {
         ProcessorFixture::SetUp ();
         p ().prepareToPlay (48000.0, 512);
-        const juce::ScopedLock sl (p ().getStateLock ());
-        p ().adoptTimeline (meterSong ());
+        Access::adoptTimeline (p (), meterSong ());
     }
 
     std::vector<BarCueOverride> stored ()
     {
-        const juce::ScopedLock sl (p ().getStateLock ());
+        const juce::ScopedLock sl (Access::stateLock (p ()));
         std::vector<BarCueOverride> all;
         for (int bar = 1; bar <= 16; ++bar)
             if (const auto o = p ().getBarCueOverride (bar); !o.isEmpty ())
@@ -91,7 +90,7 @@ TEST_F (FineTuneEdits, PinnedPlacementsStayInsideTheBarsTicks)
     };
     for (const auto& c : cases)
     {
-        const auto text = p ().applyCueOverrideEdit (pinned (c.bar, CueKind::Bar, c.start, c.duration));
+        const auto text = Access::applyCueOverrideEdit (p (), pinned (c.bar, CueKind::Bar, c.start, c.duration));
         if (c.inside)
             EXPECT_NE (text, outOfBounds (c.bar, CueKind::Bar)) << c.name;
         else
@@ -99,7 +98,7 @@ TEST_F (FineTuneEdits, PinnedPlacementsStayInsideTheBarsTicks)
     }
     EXPECT_TRUE (p ().getBarCueOverride (2).isEmpty ());
     // A pin that leaves room for the cue is stored as given.
-    EXPECT_EQ (p ().applyCueOverrideEdit (pinned (2, CueKind::Bar, 960)), "");
+    EXPECT_EQ (Access::applyCueOverrideEdit (p (), pinned (2, CueKind::Bar, 960)), "");
     const auto stored = p ().getBarCueOverride (2);
     ASSERT_TRUE (stored.barPlacement.has_value ());
     EXPECT_EQ (stored.barPlacement->startTicks, 960);
@@ -107,45 +106,45 @@ TEST_F (FineTuneEdits, PinnedPlacementsStayInsideTheBarsTicks)
 
 TEST_F (FineTuneEdits, RefusalsSayWhyAndChangeNothing)
 {
-    EXPECT_EQ (p ().applyCueOverrideEdit (pinned (12, CueKind::Tempo, 99999)),
+    EXPECT_EQ (Access::applyCueOverrideEdit (p (), pinned (12, CueKind::Tempo, 99999)),
                juce::String ("The edit could not be applied and was reverted") + ", " + "Bar " + "12" + " " +
                    "Tempo preview" + ": the current anchor or adjacent cue exceeds the available bounds");
-    EXPECT_EQ (p ().applyCueOverrideEdit (renamed (0, "x")),
+    EXPECT_EQ (Access::applyCueOverrideEdit (p (), renamed (0, "x")),
                "The timeline is unavailable, so this edit cannot be validated");
 
     const auto revision = Access::timelineRevision (p ());
-    p ().setSessionState (SessionState::Generating, "busy");
-    EXPECT_EQ (p ().applyCueOverrideEdit (renamed (3, "three")),
+    Access::setSessionState (p (), SessionState::Generating, "busy");
+    EXPECT_EQ (Access::applyCueOverrideEdit (p (), renamed (3, "three")),
                "Generation is in progress; fine-tune edits are temporarily unavailable");
     const auto batch = p ().applyCueOverrideBatch ({renamed (3, "a"), renamed (4, "b")});
     EXPECT_EQ (batch.message, "Generation is in progress; fine-tune edits are temporarily unavailable");
     EXPECT_EQ (batch.rejectedCount, 2);
-    p ().setSessionState (SessionState::Recorded, "idle");
+    Access::setSessionState (p (), SessionState::Recorded, "idle");
 
     Access::useSpeechPack (p (), juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("none.pak"));
-    EXPECT_EQ (p ().applyCueOverrideEdit (renamed (3, "three")),
+    EXPECT_EQ (Access::applyCueOverrideEdit (p (), renamed (3, "three")),
                "Cue audio duration could not be measured; the edit was not saved");
     EXPECT_TRUE (stored ().empty ());
     EXPECT_EQ (Access::timelineRevision (p ()), revision);
 
-    const juce::ScopedLock sl (p ().getStateLock ());
-    p ().resetSessionState ();
-    EXPECT_EQ (p ().applyCueOverrideEdit (renamed (3, "three")),
+    const juce::ScopedLock sl (Access::stateLock (p ()));
+    Access::resetSessionState (p ());
+    EXPECT_EQ (Access::applyCueOverrideEdit (p (), renamed (3, "three")),
                "The timeline is unavailable, so this edit cannot be validated");
 }
 
 TEST_F (FineTuneEdits, AcceptedEditsInvalidateOnceAndEqualEditsNotAtAll)
 {
     const auto before = Access::timelineRevision (p ());
-    EXPECT_EQ (p ().applyCueOverrideEdit (renamed (7, "")), ""); // sets nothing: nothing stored
+    EXPECT_EQ (Access::applyCueOverrideEdit (p (), renamed (7, "")), ""); // sets nothing: nothing stored
     EXPECT_EQ (Access::timelineRevision (p ()), before);
 
     auto edit = renamed (7, "seven");
     edit.muteTempo = true;
-    EXPECT_EQ (p ().applyCueOverrideEdit (edit), "");
+    EXPECT_EQ (Access::applyCueOverrideEdit (p (), edit), "");
     const auto after = Access::timelineRevision (p ());
     EXPECT_GT (after, before);
-    EXPECT_EQ (p ().applyCueOverrideEdit (edit), "");
+    EXPECT_EQ (Access::applyCueOverrideEdit (p (), edit), "");
     EXPECT_EQ (Access::timelineRevision (p ()), after);
     EXPECT_EQ (p ().getBarCueOverride (7), edit);
 
@@ -185,11 +184,11 @@ TEST_F (FineTuneEdits, ABatchStopsAtARefusedFirstEditAndSkipsLaterOnes)
 
 TEST_F (FineTuneEdits, TheRateLadderClampsAndItsAutoRungClearsEveryOverride)
 {
-    ASSERT_EQ (p ().applyCueOverrideEdit (renamed (3, "three")), "");
+    ASSERT_EQ (Access::applyCueOverrideEdit (p (), renamed (3, "three")), "");
     for (const auto& [asked, stored] : std::vector<std::pair<int, int>>{{9, 5}, {-7, 0}, {3, 3}})
     {
         p ().setAnnounceRateStep (asked);
-        EXPECT_EQ (p ().getAnnounceRateStep (), stored) << asked;
+        EXPECT_EQ (p ().takeEditorSnapshot ().rateStep, stored) << asked;
         EXPECT_EQ (Access::settings (p ()).announceRateStep, stored) << asked;
         EXPECT_EQ (status ().announceRateStep, stored) << asked;
         EXPECT_FALSE (Access::autoOptimize (p ()));
@@ -202,37 +201,37 @@ TEST_F (FineTuneEdits, TheRateLadderClampsAndItsAutoRungClearsEveryOverride)
 
     p ().setAnnounceRateStep (-1);
     EXPECT_TRUE (stored ().empty ());
-    EXPECT_EQ (p ().getAnnounceRateStep (), -1);
+    EXPECT_EQ (p ().takeEditorSnapshot ().rateStep, -1);
     EXPECT_TRUE (Access::autoOptimize (p ()));
 
     // Already automatic: no invalidation, but an analysis is still asked for.
     const auto quiet = Access::timelineRevision (p ());
     const auto requests = Access::analysisCounter (p ());
-    p ().clearAllCueOverrides ();
+    Access::clearAllCueOverrides (p ());
     EXPECT_EQ (Access::timelineRevision (p ()), quiet);
     EXPECT_GT (Access::analysisCounter (p ()), requests);
 }
 
 TEST_F (FineTuneEdits, TheVoiceIsLoadedOnceUntilThePackOrTheVoiceChanges)
 {
-    EXPECT_EQ (p ().applyCueOverrideEdit (renamed (3, "three")), "");
-    EXPECT_EQ (p ().applyCueOverrideEdit (renamed (4, "four")), "");
+    EXPECT_EQ (Access::applyCueOverrideEdit (p (), renamed (3, "three")), "");
+    EXPECT_EQ (Access::applyCueOverrideEdit (p (), renamed (4, "four")), "");
     EXPECT_EQ (p ().applyCueOverrideBatch ({renamed (5, "five"), renamed (6, "six")}).acceptedCount, 2);
     EXPECT_EQ (Access::fineTuneVoiceLoads (p ()), 1);
 
     const auto copy = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("copy.pak");
     ASSERT_TRUE (speechPackPath ().copyFileTo (copy));
     Access::useSpeechPack (p (), copy);
-    EXPECT_EQ (p ().applyCueOverrideEdit (renamed (3, "drei")), "");
+    EXPECT_EQ (Access::applyCueOverrideEdit (p (), renamed (3, "drei")), "");
     EXPECT_EQ (Access::fineTuneVoiceLoads (p ()), 2);
 
     // The same file rewritten in place is a new pack.
     ASSERT_TRUE (copy.setLastModificationTime (copy.getLastModificationTime () - juce::RelativeTime::seconds (10)));
-    EXPECT_EQ (p ().applyCueOverrideEdit (renamed (3, "trois")), "");
+    EXPECT_EQ (Access::applyCueOverrideEdit (p (), renamed (3, "trois")), "");
     EXPECT_EQ (Access::fineTuneVoiceLoads (p ()), 3);
 
     Access::settings (p ()).speechVoicePack = 1;
-    EXPECT_EQ (p ().applyCueOverrideEdit (renamed (4, "vier")), "");
+    EXPECT_EQ (Access::applyCueOverrideEdit (p (), renamed (4, "vier")), "");
     EXPECT_EQ (Access::fineTuneVoiceLoads (p ()), 4);
 }
 } // namespace quillbeat::testing

@@ -88,15 +88,11 @@ protected:
     ProcessorStatusSnapshot status ()
     {
         ProcessorStatusSnapshot out;
-        processor->getStatusSnapshot (out);
+        out = processor->takeEditorSnapshot ().status;
         return out;
     }
 
-    void adopt (int bars = 6, double rate = 48000.0)
-    {
-        const juce::ScopedLock sl (p ().getStateLock ());
-        p ().adoptTimeline (songTimeline (bars, rate));
-    }
+    void adopt (int bars = 6, double rate = 48000.0) { Access::adoptTimeline (p (), songTimeline (bars, rate)); }
 
     // Prepared at the timeline's rate with a small song in place.
     void prepareWithSong (int bars = 6, double rate = 48000.0)

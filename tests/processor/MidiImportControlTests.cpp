@@ -79,7 +79,7 @@ TEST_F (MidiImportControl, WhileSpeechGeneratesTheImportIsRefusedAtOnce)
 {
     prepareWithSong (64, kRate);
     p ().startSpeechGeneration ();
-    ASSERT_TRUE (p ().isGenerating ());
+    ASSERT_EQ (status ().sessionState, SessionState::Generating);
 
     std::optional<MidiImportDelivery> got;
     p ().importMidiFileAsync (eightBars ().getFullPathName (), [&got] (MidiImportDelivery d) { got = std::move (d); });
@@ -97,8 +97,8 @@ TEST_F (MidiImportControl, AnImportMadeStaleMeanwhileIsRefused)
     std::optional<MidiImportDelivery> got;
     p ().importMidiFileAsync (eightBars ().getFullPathName (), [&got] (MidiImportDelivery d) { got = std::move (d); });
     {
-        const juce::ScopedLock sl (p ().getStateLock ());
-        p ().resetSessionState (); // bumps the revision before the completion runs
+        const juce::ScopedLock sl (Access::stateLock (p ()));
+        Access::resetSessionState (p ()); // bumps the revision before the completion runs
     }
     ASSERT_TRUE (pumpUntil ([&got] { return got.has_value (); }));
     EXPECT_FALSE (got->timeline.has_value ());
@@ -120,7 +120,7 @@ TEST_F (MidiImportControl, ARefusedImportLeavesThePreviousTimelineAndOutput)
     ASSERT_TRUE (generateToReady ());
     const auto before = status ();
     ASSERT_TRUE (juce::File (before.outputPath).existsAsFile ());
-    const auto slot = p ().getCueSlotId ();
+    const auto slot = Access::cueSlotId (p ());
 
     const auto broken = scratchFile ("broken.mid");
     broken.replaceWithText ("MThd this is not a MIDI file");
@@ -139,7 +139,7 @@ TEST_F (MidiImportControl, ARefusedImportLeavesThePreviousTimelineAndOutput)
         EXPECT_EQ (now.totalBars, 6) << file.getFileName ();
         EXPECT_EQ (now.outputPath, before.outputPath) << file.getFileName ();
         EXPECT_TRUE (juce::File (before.outputPath).existsAsFile ()) << file.getFileName ();
-        EXPECT_EQ (p ().getCueSlotId (), slot);
+        EXPECT_EQ (Access::cueSlotId (p ()), slot);
     }
 
     // A good import made stale by a newer timeline is refused before anything is cleared.

@@ -81,7 +81,7 @@ inline std::vector<float> readCueWav (const juce::File& file)
 inline bool openOutput (QuillbeatAudioProcessor& p, const juce::File& file, double rate = kPlaybackRate,
                         int readyBlocks = 0)
 {
-    auto& stream = ProcessorTestAccess::previewStream (p);
+    auto& stream = ProcessorTestAccess::player (p).getStream ();
     stream.setSourceFile (file.getFullPathName (), rate);
     const auto snapshot = stream.waitForStreamSnapshot ();
     if (snapshot.lengthInSamples <= 0)
@@ -98,7 +98,7 @@ inline bool openOutput (QuillbeatAudioProcessor& p, const juce::File& file, doub
             return false;
     }
     stream.setReadPosition (0);
-    ProcessorTestAccess::setOutputReady (p, true);
+    ProcessorTestAccess::player (p).setOutputReady (true);
     return true;
 }
 

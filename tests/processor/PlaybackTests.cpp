@@ -101,7 +101,7 @@ TEST (PluginPlayback, OfflineBlocksEqualTheCueWavAtTheMappedPositionsAcrossALoop
         EXPECT_EQ (wrongBlocks, 0);
 
         TransportDisplayInfo info;
-        play.processor->getTransportDisplay (info);
+        info = play.processor->takeEditorSnapshot ().transport;
         EXPECT_TRUE (info.positionValid);
         EXPECT_EQ (info.length, play.timeline.totalSamples);
         EXPECT_TRUE (info.playing);
@@ -132,8 +132,8 @@ TEST (PluginPlayback, SilentBlocksWhereNothingIsToPlay)
         SCOPED_TRACE (c.name);
         PluginPlayback play (plainTimeline (4), c.engineRate);
         ASSERT_TRUE (play.opened);
-        Access::setOutputReady (*play.processor, c.outputReady);
-        Access::setPreviewMuted (*play.processor, c.muted);
+        Access::player (*play.processor).setOutputReady (c.outputReady);
+        Access::player (*play.processor).setPreviewMuted (c.muted);
         play.processor->togglePlayback (); // host not playing yet: a start request
 
         onAudioThread ([&] { play.blockAt (c.hostSample, c.playing); });
@@ -151,7 +151,7 @@ TEST (PluginPlayback, PastTheEndShowsThePositionAndTheReadoutSaysSo)
     onAudioThread ([&] { play.blockAt (4 * kBarSamples + 1000); });
     EXPECT_TRUE (play.block.isSilent ());
     TransportDisplayInfo info;
-    play.processor->getTransportDisplay (info);
+    info = play.processor->takeEditorSnapshot ().transport;
     EXPECT_EQ (info.position, 4 * kBarSamples + 1000);
     EXPECT_EQ (info.length, 4 * kBarSamples);
     EXPECT_TRUE (info.positionValid);
@@ -197,7 +197,7 @@ TEST (PluginPlayback, ABlockFromTheMessageThreadPlaysButLeavesTheReadoutAlone)
     play.blockAt (kBarSamples); // the test's main thread is the message thread
     EXPECT_EQ (play.mismatchesAgainstCue (kBarSamples), 0);
     TransportDisplayInfo info;
-    play.processor->getTransportDisplay (info);
+    info = play.processor->takeEditorSnapshot ().transport;
     EXPECT_FALSE (info.playing) << "no capture step, so no readout, on the message thread";
 }
 
@@ -225,7 +225,7 @@ TEST (PluginPlayback, TheReadoutFollowsTheHostsBarWithCustomNumbering)
         SCOPED_TRACE (c.hostSample);
         onAudioThread ([&] { play.blockAt (c.hostSample); });
         TransportDisplayInfo info;
-        play.processor->getTransportDisplay (info);
+        info = play.processor->takeEditorSnapshot ().transport;
         EXPECT_EQ (info.rawBar, c.rawBar);
         EXPECT_EQ (info.displayedBar, c.displayedBar);
         EXPECT_EQ (info.barValid, c.barValid);
@@ -234,7 +234,7 @@ TEST (PluginPlayback, TheReadoutFollowsTheHostsBarWithCustomNumbering)
 
     onAudioThread ([&] { play.blockAt (5 * kBarSamples, false); });
     TransportDisplayInfo stopped;
-    play.processor->getTransportDisplay (stopped);
+    stopped = play.processor->takeEditorSnapshot ().transport;
     EXPECT_FALSE (stopped.playing);
     EXPECT_EQ (stopped.displayedBar, 0);
     EXPECT_FALSE (stopped.ppqValid);

@@ -60,7 +60,7 @@ TEST_F (ProcessorAutomation, APlugInKeepsTheEndpointClosed)
     processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
     p ().prepareToPlay (48000.0, 512);
     pumpFor (100);
-    EXPECT_EQ (p ().getLocalAutomationSocket (), juce::File ());
+    EXPECT_EQ (Access::localAutomationSocket (p ()), juce::File ());
     EXPECT_FALSE (Automation::localIpcFolder ().getChildFile ("standalone.sock").exists ());
 }
 
@@ -68,11 +68,11 @@ TEST_F (ProcessorAutomation, TheStandaloneOpensItAfterItsFirstPrepareAndClosesIt
 {
     processor = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
     pumpFor (50);
-    EXPECT_EQ (p ().getLocalAutomationSocket (), juce::File ());
+    EXPECT_EQ (Access::localAutomationSocket (p ()), juce::File ());
 
     p ().prepareToPlay (48000.0, 512);
-    ASSERT_TRUE (pumpUntil ([this] { return p ().getLocalAutomationSocket () != juce::File (); }, 5000));
-    const auto socket = p ().getLocalAutomationSocket ();
+    ASSERT_TRUE (pumpUntil ([this] { return Access::localAutomationSocket (p ()) != juce::File (); }, 5000));
+    const auto socket = Access::localAutomationSocket (p ());
     EXPECT_EQ (socket, Automation::localIpcFolder ().getChildFile ("standalone.sock"));
 
     // A restart of the device keeps the endpoint and its instance.
@@ -113,7 +113,7 @@ TEST_F (ProcessorAutomation, AnEndpointThatCannotOpenIsLoggedAndTriedAgainAtTheN
     {
         p ().prepareToPlay (48000.0, 512);
         ASSERT_TRUE (pumpUntil ([&] { return unavailableLines () == before + attempt; }, 5000));
-        EXPECT_EQ (p ().getLocalAutomationSocket (), juce::File ());
+        EXPECT_EQ (Access::localAutomationSocket (p ()), juce::File ());
     }
     EXPECT_FALSE (target.getChildFile ("standalone.sock").exists ());
 }

@@ -55,7 +55,7 @@ TEST_F (ProcessorGeneration, APassPublishesAVerifiedMonoTrackIntoTheSlot)
     const auto s = status ();
     EXPECT_EQ (s.sessionState, SessionState::Ready);
     EXPECT_EQ (s.statusText, "Generation complete \xe2\x80\x94 press play");
-    EXPECT_TRUE (Access::outputReady (p ()));
+    EXPECT_TRUE (Access::player (p ()).isOutputReady ());
     EXPECT_TRUE (s.hasWaveform);
     EXPECT_TRUE (Access::hasThumbnail (p ()));
     EXPECT_EQ (s.outputMaxProjectBar, 2147483647);
@@ -107,7 +107,7 @@ TEST_F (ProcessorGeneration, ARepublishedSlotIsReplacedWholeAndLeftoversAreSwept
     ASSERT_TRUE (generateToReady ());
     p ().setReadingMode (1);
     EXPECT_EQ (status ().statusText, textSettingsUpdated ());
-    EXPECT_EQ (p ().ensureCueSlot (), 1); // the emptied slot is taken back
+    EXPECT_EQ (Access::ensureCueSlot (p ()), 1); // the emptied slot is taken back
 
     const auto folder = cueSlotFolder (1);
     const auto leftover = folder.getChildFile (".render-0123456789abcdef0123456789abcdef.wav");
@@ -166,7 +166,7 @@ TEST_F (ProcessorGeneration, ASettingsChangeDuringAPassDropsItsResult)
     EXPECT_EQ (s.statusText, textSettingsUpdated ());
     EXPECT_EQ (sha256sumOf (wav), before);
     EXPECT_TRUE (renderFilesIn (wav.getParentDirectory ()).isEmpty ());
-    EXPECT_FALSE (Access::outputReady (p ()));
+    EXPECT_FALSE (Access::player (p ()).isOutputReady ());
 }
 
 TEST_F (ProcessorGeneration, DestroyingTheProcessorMidRenderLeavesNoRenderFile)
@@ -205,16 +205,16 @@ TEST_F (ProcessorGeneration, AMissingOrDamagedPackEndsInErrorWithTheLibrarysText
 
 TEST_F (ProcessorGeneration, AnInvalidationWhileReadyDeletesTheSlotFilesAndWithoutATimelineDoesNothing)
 {
-    p ().invalidateGeneratedOutput ();
+    Access::invalidateGeneratedOutput (p ());
     EXPECT_EQ (status ().sessionState, SessionState::Idle);
 
     prepareWithSong ();
     ASSERT_TRUE (generateToReady ());
-    p ().invalidateOutputAndRefresh ();
+    Access::invalidateOutputAndRefresh (p ());
     EXPECT_EQ (status ().sessionState, SessionState::Recorded);
     EXPECT_EQ (status ().statusText, textSettingsUpdated ());
     EXPECT_FALSE (cueSlotWavPath (1).exists ());
-    EXPECT_FALSE (Access::outputReady (p ()));
+    EXPECT_FALSE (Access::player (p ()).isOutputReady ());
 
     ASSERT_TRUE (generateToReady ()); // the slot is taken back, not a new one
     EXPECT_EQ (status ().outputPath, cueSlotWavPath (1).getFullPathName ());
@@ -225,10 +225,10 @@ TEST_F (ProcessorGeneration, ADeletedOutputIsWithdrawnOnTheNextLoad)
     prepareWithSong ();
     ASSERT_TRUE (generateToReady ());
     cueSlotWavPath (1).deleteFile ();
-    p ().refreshAfterStateLoad ();
+    Access::refreshAfterStateLoad (p ());
     EXPECT_EQ (status ().sessionState, SessionState::Recorded);
     EXPECT_TRUE (status ().outputPath.isEmpty ());
-    EXPECT_FALSE (Access::outputReady (p ()));
+    EXPECT_FALSE (Access::player (p ()).isOutputReady ());
 }
 
 TEST (GenerationRequest, RenderFilesAreNamedFromARandomUuid)
@@ -260,7 +260,7 @@ TEST (GenerationRequest, AResultTakesItsRenderFileWithIt)
 
 TEST_F (ProcessorGeneration, AnOutsideErrorTextIsLoggedOnOneLine)
 {
-    p ().setSessionState (SessionState::Error, "cannot open /x/a\nb\x01.wav");
+    Access::setSessionState (p (), SessionState::Error, "cannot open /x/a\nb\x01.wav");
     EXPECT_EQ (status ().statusText, "cannot open /x/a\nb\x01.wav");
     EXPECT_TRUE (logHas ("Error: cannot open /x/a\\nb\\x01.wav"));
 }
@@ -270,14 +270,14 @@ TEST_F (ProcessorGeneration, ASecondLoadOfAnUnchangedOutputDoesNothing)
     prepareWithSong ();
     ASSERT_TRUE (generateToReady ());
     const auto counter = Access::generationCounter (p ());
-    p ().loadGeneratedOutputAsync ();
+    Access::loadGeneratedOutputAsync (p ());
     EXPECT_EQ (Access::generationCounter (p ()), counter);
     EXPECT_EQ (status ().sessionState, SessionState::Ready);
 
     // From another thread the load moves itself to the message thread.
-    std::thread other ([this] { p ().loadGeneratedOutputAsync (); });
+    std::thread other ([this] { Access::loadGeneratedOutputAsync (p ()); });
     other.join ();
     pumpFor (50);
     EXPECT_EQ (Access::generationCounter (p ()), counter);
-    EXPECT_TRUE (Access::outputReady (p ()));
+    EXPECT_TRUE (Access::player (p ()).isOutputReady ());
 }

@@ -111,11 +111,11 @@ protected:
                                          {
                                              EXPECT_TRUE (
                                                  juce::MessageManager::getInstance ()->isThisTheMessageThread ());
-                                             EXPECT_FALSE (processor->isTaskPending ());
+                                             EXPECT_FALSE (processor->takeEditorSnapshot ().taskPending);
                                              received = result;
                                              ++calls;
                                          });
-        EXPECT_TRUE (processor->isTaskPending ());
+        EXPECT_TRUE (processor->takeEditorSnapshot ().taskPending);
         EXPECT_TRUE (dispatchMessagesUntil ([&] { return calls > 0; }));
         settle (50);
         EXPECT_EQ (calls, 1);
@@ -403,7 +403,7 @@ TEST_F (ProcessorServicesTest, AProcessorClosedWhileItsCompletionIsQueuedNeverCa
 TEST_F (ProcessorServicesTest, AnEmptyFeedbackCallbackStartsNothing)
 {
     processor->submitFeedbackReport ("desc", {});
-    EXPECT_FALSE (processor->isTaskPending ());
+    EXPECT_FALSE (processor->takeEditorSnapshot ().taskPending);
     settle (200);
     EXPECT_TRUE (feedbackFolder ().findChildFiles (juce::File::findFiles, false, "*").isEmpty ());
 }

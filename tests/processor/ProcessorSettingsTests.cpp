@@ -35,7 +35,7 @@ TEST_F (ProcessorSettings, EachSetterMovesTheRevisionOnceAndARepeatChangesNothin
         {"voice", [] (auto& x) { x.setSpeechVoicePack (1); }, [] (auto& s) { return s.speechVoicePack == 1; }},
         {"previews", [] (auto& x) { x.setAnnouncePreviews (false, true); },
          [] (auto& s) { return !s.announceTempoPreview && s.announceTimeSigPreview; }},
-        {"language", [] (auto& x) { x.setAnnouncementLanguage (1 - Access::settings (x).announcementLanguage); },
+        {"language", [] (auto& x) { x.setAnnouncementLanguageByUser (1 - Access::settings (x).announcementLanguage); },
          [] (auto&) { return true; }},
     };
     for (const auto& c : cases)
@@ -103,11 +103,11 @@ TEST_F (ProcessorSettings, NormalisingClampsTheBarRange)
     {
         SCOPED_TRACE (juce::String (c.start) + " .. " + juce::String (c.end));
         {
-            const juce::ScopedLock sl (p ().getStateLock ());
+            const juce::ScopedLock sl (Access::stateLock (p ()));
             if (c.withTimeline)
-                p ().adoptTimeline (songTimeline (64, 48000.0));
+                Access::adoptTimeline (p (), songTimeline (64, 48000.0));
             else
-                p ().resetSessionState ();
+                Access::resetSessionState (p ());
         }
         BarCueSettings b;
         b.useCustomStartBar = c.startOn;
@@ -115,7 +115,7 @@ TEST_F (ProcessorSettings, NormalisingClampsTheBarRange)
         b.useCustomEndBar = c.endOn;
         b.customEndBar = c.end;
         b.announceBars = false;
-        const auto n = p ().normaliseBarRange (b);
+        const auto n = Access::normaliseBarRange (p (), b);
         EXPECT_EQ (n.customStartBar, c.wantStart);
         EXPECT_EQ (n.customEndBar, c.wantEnd);
         EXPECT_FALSE (n.announceBars);
@@ -126,32 +126,32 @@ TEST_F (ProcessorSettings, ARefusedPushLogsItAndTakesTheDocumentSettingsBack)
 {
     {
         // As a state load without a recording leaves it: no normalisation.
-        const juce::ScopedLock sl (p ().getStateLock ());
+        const juce::ScopedLock sl (Access::stateLock (p ()));
         auto& cues = record ().barCues;
         cues.useCustomStartBar = cues.useCustomEndBar = true;
         cues.customStartBar = 10;
         cues.customEndBar = 5;
     }
     const auto before = revision ();
-    p ().refreshOutputState ();
+    Access::refreshOutputState (p ());
     EXPECT_TRUE (logHas ("Document state rejected: invalid_setting $.settings.desktop"));
     EXPECT_FALSE (record ().barCues.useCustomStartBar);
     EXPECT_EQ (record ().barCues.customStartBar, p ().getDocumentSnapshot ().settings.desktop->startBar);
     EXPECT_EQ (revision (), before);
 
     {
-        const juce::ScopedLock sl (p ().getStateLock ());
+        const juce::ScopedLock sl (Access::stateLock (p ()));
         record ().barCues.useCustomStartBar = true;
         record ().barCues.customStartBar = 20000;
     }
-    p ().refreshOutputState ();
+    Access::refreshOutputState (p ());
     EXPECT_TRUE (logHas ("Document state rejected: invalid_setting $.settings.desktop.startBar"));
 }
 
 TEST_F (ProcessorSettings, PushesFollowTheRecordAndNothingChangedMovesNothing)
 {
     const auto before = revision ();
-    p ().refreshOutputState ();
+    Access::refreshOutputState (p ());
     EXPECT_EQ (revision (), before);
     EXPECT_EQ (p ().getDocumentSnapshot ().settings.outputSampleRate, 48000);
 
@@ -164,10 +164,10 @@ TEST_F (ProcessorSettings, PushesFollowTheRecordAndNothingChangedMovesNothing)
     // Nothing is pushed while a state is being loaded.
     Access::stateLoadInProgress (p ()) = true;
     record ().barReadingMode = 1;
-    p ().refreshOutputState ();
+    Access::refreshOutputState (p ());
     EXPECT_EQ (p ().getDocumentSnapshot ().settings.readingMode, 0);
     Access::stateLoadInProgress (p ()) = false;
-    p ().refreshOutputState ();
+    Access::refreshOutputState (p ());
     EXPECT_EQ (p ().getDocumentSnapshot ().settings.readingMode, 1);
 }
 
@@ -215,7 +215,7 @@ TEST_F (ProcessorSettings, TheFineTuneStateAloneMovesTheDocumentOnTheNextPush)
     const auto before = revision ();
     const auto digest = p ().getDocumentSnapshot ().editStateDigest;
     Access::autoOptimize (p ()) = false;
-    p ().refreshOutputState ();
+    Access::refreshOutputState (p ());
     EXPECT_EQ (revision (), before + 1);
     EXPECT_NE (p ().getDocumentSnapshot ().editStateDigest, digest);
     EXPECT_EQ (p ().getDocumentSnapshot ().editStateDigest.length (), 64);

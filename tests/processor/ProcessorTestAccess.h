@@ -2,129 +2,170 @@
 
 #include "processor/QuillbeatAudioProcessor.h"
 
-// What the processor's tests look at behind its public face.
+// What the processor's tests reach behind its public face (the host's overrides, the window's seam and what
+// automation calls): the state they set up or look at, and the internal steps they drive one at a time.
 namespace quillbeat
 {
 struct ProcessorTestAccess
 {
-    static int scratchSamples (QuillbeatAudioProcessor& p) { return p.scratchBuffer.getNumSamples (); }
-    static int scratchChannels (QuillbeatAudioProcessor& p) { return p.scratchBuffer.getNumChannels (); }
-    static GenerationSettings& settings (QuillbeatAudioProcessor& p) { return p.settings; }
-    static RecordedTimeline& timeline (QuillbeatAudioProcessor& p) { return p.recordedTimeline; }
-    static ProcessorStatusSnapshot& status (QuillbeatAudioProcessor& p) { return p.status; }
-    static HostTransportInfo& hostTransport (QuillbeatAudioProcessor& p) { return p.hostTransport; }
-    static bool isPrepared (QuillbeatAudioProcessor& p) { return p.isPrepared; }
-    static double engineSampleRate (QuillbeatAudioProcessor& p) { return p.engineSampleRate; }
-    static RecordPassCapture& capture (QuillbeatAudioProcessor& p) { return p.recordCapture; }
-    static AliveFlag aliveFlag (QuillbeatAudioProcessor& p) { return p.aliveToken.load (); }
-    static uint32_t generationCounter (QuillbeatAudioProcessor& p) { return p.generationCounter->load (); }
+    using Processor = QuillbeatAudioProcessor;
 
-    // Playback: what the session's refresh and output loading would hand the audio thread.
-    static void publishSnapshot (QuillbeatAudioProcessor& p, const PlaybackSnapshot& snapshot)
+    // ---- State ----
+    static GenerationSettings& settings (Processor& p) { return p.settings; }
+    static RecordedTimeline& timeline (Processor& p) { return p.recordedTimeline; }
+    static ProcessorStatusSnapshot& status (Processor& p) { return p.status; }
+    static HostTransportInfo& hostTransport (Processor& p) { return p.hostTransport; }
+    static HostKind hostKind (Processor& p) { return p.hostKind; }
+    static bool isPrepared (Processor& p) { return p.isPrepared; }
+    static double engineSampleRate (Processor& p) { return p.engineSampleRate; }
+    static RecordPassCapture& capture (Processor& p) { return p.recordCapture; }
+    static juce::CriticalSection& stateLock (Processor& p) { return p.stateLock; }
+    static juce::CriticalSection& captureLock (Processor& p) { return p.captureLock; }
+    static bool recordPassActive (Processor& p) { return p.recordPassActive; }
+    static AliveFlag aliveFlag (Processor& p) { return p.aliveToken.load (); }
+    static uint32_t generationCounter (Processor& p) { return p.generationCounter->load (); }
+    static int64_t timelineRevision (Processor& p) { return p.timelineRevision; }
+    static DocumentService& documents (Processor& p) { return p.documentService; }
+    static const juce::String& documentId (Processor& p) { return p.documentId; }
+    static bool& stateLoadInProgress (Processor& p) { return p.stateLoadInProgress; }
+    static int& cueSlotId (Processor& p) { return p.cueSlotId; }
+    static const juce::String& cueSlotOwnerId (Processor& p) { return p.cueSlotOwnerId; }
+    static int jobCounter (Processor& p) { return p.generationJobCounter.load (); }
+    static int lastFinishedJobId (Processor& p) { return p.lastFinishedJobId.load (); }
+    static bool& autoOptimize (Processor& p) { return p.fineTuneAutoOptimize; }
+    static bool generationActive (Processor& p) { return p.generationActive.load (); }
+    static bool threadRunning (Processor& p) { return p.isThreadRunning (); }
+    static bool hasThumbnail (Processor& p) { return p.thumbnail.getTotalLength () > 0.0; }
+    static int fineTuneVoiceLoads (Processor& p) { return p.fineTuneVoice.getLoadCount (); }
+    static int analysisCounter (Processor& p) { return p.analysisCounter.load (); }
+    static bool analysisInFlight (Processor& p) { return p.analysisInFlight.load (); }
+    static uint32_t auditionCounter (Processor& p) { return p.auditionCounter->load (); }
+    static int32_t barPlanRevision (Processor& p)
+    {
+        const juce::ScopedLock pl (p.planLock);
+        return p.barPlanRevision;
+    }
+    static std::vector<BarPlanRow> barPlanRows (Processor& p)
+    {
+        const juce::ScopedLock pl (p.planLock);
+        return p.barPlanRows;
+    }
+    static juce::File localAutomationSocket (Processor& p) { return p.getLocalAutomationSocket (); }
+
+    // ---- Set-ups ----
+    static void useSpeechPack (Processor& p, const juce::File& pack) { p.speechPackForTesting = pack; }
+    // As prepareToPlay leaves the rate, without what a prepare sets off.
+    static void prepare (Processor& p, double rate)
+    {
+        p.engineSampleRate = rate;
+        p.isPrepared = true;
+    }
+    // A timeline adopted as a recording pass, an import or a state load adopts one.
+    static void adoptTimeline (Processor& p, const RecordedTimeline& timeline)
+    {
+        const juce::ScopedLock sl (p.stateLock);
+        p.adoptTimeline (timeline);
+    }
+
+    // ---- Internal steps, one at a time (message thread) ----
+    static void setSessionState (Processor& p, SessionState state, const juce::String& text)
+    {
+        p.setSessionState (state, text);
+    }
+    static void resetSessionState (Processor& p) { p.resetSessionState (); }
+    static BarCueSettings normaliseBarRange (Processor& p, BarCueSettings barCues)
+    {
+        return p.normaliseBarRange (barCues);
+    }
+    static void applyDocumentState (Processor& p) { p.applyDocumentState (); }
+    static void refreshOutputState (Processor& p) { p.refreshOutputState (); }
+    static void runDeferredWork (Processor& p) { p.runDeferredWork (); }
+    static void invalidateOutputAndRefresh (Processor& p) { p.invalidateOutputAndRefresh (); }
+    static void invalidateGeneratedOutput (Processor& p) { p.invalidateGeneratedOutput (); }
+    static void loadGeneratedOutputAsync (Processor& p) { p.loadGeneratedOutputAsync (); }
+    static void refreshAfterStateLoad (Processor& p) { p.refreshAfterStateLoad (); }
+    static int ensureCueSlot (Processor& p) { return p.ensureCueSlot (); }
+    static juce::File slotOutputWavPath (Processor& p) { return p.slotOutputWavPath (); }
+    static void restoreCueSlot (Processor& p, int slot, const juce::String& ownerId)
+    {
+        p.restoreCueSlot (slot, ownerId);
+    }
+    static void abortRecordPassForMidiImport (Processor& p) { p.abortRecordPassForMidiImport (); }
+    static bool postToMessageThread (Processor& p, std::function<void ()> function)
+    {
+        return p.postToMessageThread (std::move (function));
+    }
+    static void bumpGenerationCounter (Processor& p) { p.bumpGenerationCounter (); }
+    static juce::String applyCueOverrideEdit (Processor& p, BarCueOverride edit)
+    {
+        return p.applyCueOverrideEdit (edit);
+    }
+    static juce::String clearAllCueOverrides (Processor& p) { return p.clearAllCueOverrides (); }
+    static void scheduleCuePlanAnalysis (Processor& p) { p.scheduleCuePlanAnalysis (); }
+    static void ensureCuePlanAnalysis (Processor& p) { p.ensureCuePlanAnalysis (); }
+    static std::vector<CueEvent> buildPlannedCues (Processor& p) { return p.buildPlannedCues (); }
+    // A finished render as the audition's completion receives it.
+    static void finishAudition (Processor& p, uint32_t counter, int64_t revision, double rate,
+                                std::shared_ptr<juce::AudioBuffer<float>> samples)
+    {
+        p.finishAudition ({counter, revision, rate, std::move (samples)});
+    }
+
+    // ---- Playback: what the session's publication and output loading would hand the audio thread ----
+    static CuePlayer& player (Processor& p) { return p.player; }
+    static void publishSnapshot (Processor& p, const PlaybackSnapshot& snapshot)
     {
         p.playbackSlot.publish (std::make_unique<PlaybackSnapshot> (snapshot));
     }
-    static SingleSlotExchange<PlaybackSnapshot>& playbackSlot (QuillbeatAudioProcessor& p) { return p.playbackSlot; }
-    static PreviewStreamSource& previewStream (QuillbeatAudioProcessor& p) { return p.previewStream; }
-    static void setOutputReady (QuillbeatAudioProcessor& p, bool ready) { p.outputReady = ready; }
-    static void setPreviewMuted (QuillbeatAudioProcessor& p, bool muted) { p.previewMuted = muted; }
-    static int64_t standaloneCursor (QuillbeatAudioProcessor& p) { return p.currentStandaloneCursor (); }
-    static bool standalonePlaying (QuillbeatAudioProcessor& p) { return p.standalonePlaying; }
-    static int32_t pendingTransportRequest (QuillbeatAudioProcessor& p) { return p.pendingTransportRequest; }
-    static int64_t streamHintFirst (QuillbeatAudioProcessor& p) { return p.streamHintFirst; }
-    static int64_t streamHintSecond (QuillbeatAudioProcessor& p) { return p.streamHintSecond; }
-    static bool recordPassActive (QuillbeatAudioProcessor& p) { return p.recordPassActive; }
-    static juce::CriticalSection& captureLock (QuillbeatAudioProcessor& p) { return p.captureLock; }
-    static int64_t timelineRevision (QuillbeatAudioProcessor& p) { return p.timelineRevision; }
-    // Settings, document, session, generation and output.
-    static DocumentService& documents (QuillbeatAudioProcessor& p) { return p.documentService; }
-    static const juce::String& documentId (QuillbeatAudioProcessor& p) { return p.documentId; }
-    static void applyDocumentState (QuillbeatAudioProcessor& p) { p.applyDocumentState (); }
-    static bool& stateLoadInProgress (QuillbeatAudioProcessor& p) { return p.stateLoadInProgress; }
-    static int& cueSlotId (QuillbeatAudioProcessor& p) { return p.cueSlotId; }
-    static bool outputReady (QuillbeatAudioProcessor& p) { return p.outputReady.load (); }
-    static int jobCounter (QuillbeatAudioProcessor& p) { return p.generationJobCounter.load (); }
-    static int lastFinishedJobId (QuillbeatAudioProcessor& p) { return p.lastFinishedJobId.load (); }
-    static bool& autoOptimize (QuillbeatAudioProcessor& p) { return p.fineTuneAutoOptimize; }
-    static bool generationActive (QuillbeatAudioProcessor& p) { return p.generationActive.load (); }
-    static bool threadRunning (QuillbeatAudioProcessor& p) { return p.isThreadRunning (); }
-    static void runDeferredWork (QuillbeatAudioProcessor& p) { p.runDeferredWork (); }
-    static std::unique_ptr<PlaybackSnapshot> takePlayback (QuillbeatAudioProcessor& p)
+    static SingleSlotExchange<PlaybackSnapshot>& playbackSlot (Processor& p) { return p.playbackSlot; }
+    static std::unique_ptr<PlaybackSnapshot> takePlayback (Processor& p)
     {
         auto lease = p.playbackSlot.tryRead ();
         if (!lease.acquired () || lease.get () == nullptr)
             return nullptr;
         return std::make_unique<PlaybackSnapshot> (*lease.get ());
     }
-    static void useSpeechPack (QuillbeatAudioProcessor& p, const juce::File& pack) { p.speechPackForTesting = pack; }
-    static bool hasThumbnail (QuillbeatAudioProcessor& p) { return p.thumbnail.getTotalLength () > 0.0; }
-    static void prepare (QuillbeatAudioProcessor& p, double rate)
+    static int scratchSamples (Processor& p) { return p.player.scratchBuffer.getNumSamples (); }
+    static int scratchChannels (Processor& p) { return p.player.scratchBuffer.getNumChannels (); }
+    static int32_t pendingTransportRequest (Processor& p) { return p.player.pendingTransportRequest; }
+    static int64_t streamHintFirst (Processor& p) { return p.player.streamHintFirst; }
+    static int64_t streamHintSecond (Processor& p) { return p.player.streamHintSecond; }
+    static bool hasClickTrack (Processor& p)
     {
-        p.engineSampleRate = rate;
-        p.isPrepared = true;
-    }
-
-    // Fine-tune edits, the cue-plan analysis and its click track, the audition.
-    static int fineTuneVoiceLoads (QuillbeatAudioProcessor& p) { return p.fineTuneVoice.getLoadCount (); }
-    static int analysisCounter (QuillbeatAudioProcessor& p) { return p.analysisCounter.load (); }
-    static bool analysisInFlight (QuillbeatAudioProcessor& p) { return p.analysisInFlight.load (); }
-    static int32_t barPlanRevision (QuillbeatAudioProcessor& p)
-    {
-        const juce::ScopedLock pl (p.planLock);
-        return p.barPlanRevision;
-    }
-    static std::vector<BarPlanRow> barPlanRows (QuillbeatAudioProcessor& p)
-    {
-        const juce::ScopedLock pl (p.planLock);
-        return p.barPlanRows;
-    }
-    static bool hasClickTrack (QuillbeatAudioProcessor& p)
-    {
-        auto lease = p.clickTrackSlot.tryRead ();
+        auto lease = p.player.clickTrackSlot.tryRead ();
         return lease.get () != nullptr;
     }
     // One click mix as the audio thread does it, with the playback snapshot it holds for the block.
-    static void mixClickBlock (QuillbeatAudioProcessor& p, juce::AudioBuffer<float>& buffer, int64_t start)
+    static void mixClickBlock (Processor& p, juce::AudioBuffer<float>& buffer, int64_t start)
     {
         auto lease = p.playbackSlot.tryRead ();
-        p.audioTimeline = lease.get ();
-        p.mixClickTrackIntoBlock (buffer, buffer.getNumSamples (), start);
-        p.audioTimeline = nullptr;
+        if (lease.get () != nullptr)
+            p.player.mixClickTrackIntoBlock (buffer, buffer.getNumSamples (), start,
+                                             {*lease.get (), p.engineSampleRate.load (), false});
     }
-    static uint32_t auditionCounter (QuillbeatAudioProcessor& p) { return p.auditionCounter->load (); }
     // A rendered bar installed for the current timeline and rate, as a finished render would leave it.
-    static void installAudition (QuillbeatAudioProcessor& p, const juce::AudioBuffer<float>& samples)
+    static void installAudition (Processor& p, const juce::AudioBuffer<float>& samples)
     {
         auto buffer = std::make_unique<AuditionBuffer> ();
         buffer->samples.makeCopyOf (samples);
         buffer->sampleRate = p.engineSampleRate.load ();
         buffer->timelineRevision = p.timelineRevision.load ();
         const juce::ScopedLock al (p.auditionLock);
-        p.auditionBufferSlot.publish (std::move (buffer));
         p.auditionedBar = 1;
-        p.auditionPending = false;
-        p.auditionReadPosition = 0;
-        p.auditionLength = samples.getNumSamples ();
-        p.auditionPlaying = true;
+        p.player.finishAuditionRender ();
+        p.player.playAudition (std::move (buffer));
     }
-    static void setAuditionPending (QuillbeatAudioProcessor& p, bool pending) { p.auditionPending = pending; }
-    static void publishClickTrack (QuillbeatAudioProcessor& p, const ClickTrack& clicks, int64_t revision)
+    static void setAuditionPending (Processor& p, bool pending) { p.player.auditionPending = pending; }
+    static void publishClickTrack (Processor& p, const ClickTrack& clicks, int64_t revision)
     {
-        p.clickTrackSlot.publish (
+        p.player.publishClickTrack (
             std::make_unique<PublishedClickTrack> (PublishedClickTrack{clicks, revision, clicks.sampleRate}));
     }
-    // A finished render as the audition's completion receives it.
-    static void finishAudition (QuillbeatAudioProcessor& p, uint32_t counter, int64_t revision, double rate,
-                                std::shared_ptr<juce::AudioBuffer<float>> samples)
+    static void showStandalonePosition (Processor& p, int64_t position)
     {
-        p.finishAudition ({counter, revision, rate, std::move (samples)});
-    }
-
-    static void showStandalonePosition (QuillbeatAudioProcessor& p, int64_t position)
-    {
-        p.standalonePlaying = true;
-        p.displayPosition = position;
-        p.displayPositionValid = true;
+        p.player.standalonePlaying = true;
+        p.player.displayPosition = position;
+        p.player.displayPositionValid = true;
     }
 };
 } // namespace quillbeat

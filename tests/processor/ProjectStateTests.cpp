@@ -1,8 +1,8 @@
 // The host's saved state through the real processor: written by getStateInformation, read back by
 // setStateInformation, with the real speech pack, real cue files and the test's own HOME.
 #include "common/UiTexts.h"
+#include "processor/CueSlotOwnerMark.h"
 #include "processor/GenerationFixture.h"
-#include "processor/ProcessorCueSlots.h"
 #include "processor/ProjectStateJson.h"
 
 #include "common/JsonWriter.h"
@@ -75,7 +75,7 @@ protected:
     ProcessorStatusSnapshot statusOf (QuillbeatAudioProcessor& other)
     {
         ProcessorStatusSnapshot out;
-        other.getStatusSnapshot (out);
+        out = other.takeEditorSnapshot ().status;
         return out;
     }
 
@@ -137,7 +137,7 @@ TEST_F (ProjectState, ARoundTripKeepsEveryRenderValue)
     EXPECT_EQ (got.announcementLanguage, 1);
     EXPECT_TRUE (got.announcementLanguageOverride);
     EXPECT_EQ (got.announceRateStep, 3);
-    EXPECT_EQ (second.getRateStepMirror (), 3);
+    EXPECT_EQ (second.takeEditorSnapshot ().rateStep, 3);
     EXPECT_EQ (Access::timeline (second).totalBars, 64);
     EXPECT_FALSE (Access::autoOptimize (second)); // recomputed: a set rate step and edits
     const auto st = statusOf (second);
@@ -177,7 +177,7 @@ TEST_F (ProjectState, LoadedValuesAreClampedAndTheDocumentTakesThem)
         load (p (), text + "}");
         const auto& got = Access::settings (p ());
         EXPECT_EQ (got.announceRateStep, c.rateStep) << c.render;
-        EXPECT_EQ (p ().getRateStepMirror (), c.rateStep) << c.render;
+        EXPECT_EQ (p ().takeEditorSnapshot ().rateStep, c.rateStep) << c.render;
         EXPECT_EQ (got.barCues.customStartBar, c.startBar) << c.render;
         EXPECT_EQ (got.barCues.customEndBar, c.endBar) << c.render;
         EXPECT_EQ (logCount ("Document state rejected"), rejected) << c.render;
@@ -252,7 +252,7 @@ TEST_F (ProjectState, TheSavedOutputIsRestoredOnlyWhenItCoversTheRange)
     EXPECT_EQ (st.outputPath, wav);
     EXPECT_EQ (st.outputMaxProjectBar, 40);
     EXPECT_EQ (st.statusText, textLoadedRecordingData ());
-    EXPECT_EQ (reopened.getCueSlotId (), saved.cueSlotId);
+    EXPECT_EQ (Access::cueSlotId (reopened), saved.cueSlotId);
 
     // The posted refresh loads the restored output in the background.
     reopened.prepareToPlay (kRate, 512);
@@ -286,7 +286,7 @@ TEST_F (ProjectState, ACopiedProjectNeverWritesIntoOrDeletesTheSlotItWasLoadedWi
         }));
     const auto rendered = statusOf (copy);
     ASSERT_EQ (rendered.sessionState, SessionState::Ready);
-    EXPECT_NE (copy.getCueSlotId (), saved.cueSlotId);
+    EXPECT_NE (Access::cueSlotId (copy), saved.cueSlotId);
     EXPECT_NE (rendered.outputPath, originalWav.getFullPathName ());
     EXPECT_EQ (originalWav.loadFileAsString (), originalBytes);
 
@@ -364,9 +364,9 @@ TEST_F (ProjectState, ASavedOutputOutsideTheProjectsSlotsIsNoOutputAndClearDelet
         load (reopened, write (state));
         const auto st = statusOf (reopened);
         EXPECT_TRUE (st.outputPath.isEmpty ()) << c.name << ": " << st.outputPath;
-        EXPECT_EQ (reopened.getCueSlotId (), 0) << c.name;
+        EXPECT_EQ (Access::cueSlotId (reopened), 0) << c.name;
         {
-            const juce::ScopedLock sl (reopened.getStateLock ());
+            const juce::ScopedLock sl (Access::stateLock (reopened));
             reopened.clearSession ();
         }
         EXPECT_TRUE (outside.existsAsFile ()) << c.name;
@@ -390,7 +390,7 @@ TEST_F (ProjectState, AnOwnSlotWavNamesItsSlot)
 
     QuillbeatAudioProcessor reopened;
     load (reopened, write (state));
-    EXPECT_EQ (reopened.getCueSlotId (), 12);
+    EXPECT_EQ (Access::cueSlotId (reopened), 12);
     EXPECT_EQ (statusOf (reopened).outputPath, wav.getFullPathName ());
 }
 
@@ -471,7 +471,7 @@ TEST_F (ProjectState, MutatedStatesNeverTouchFilesOutsideTheCueRoot)
         load (p (), text);
         if (i % 50 == 0)
         {
-            const juce::ScopedLock sl (p ().getStateLock ());
+            const juce::ScopedLock sl (Access::stateLock (p ()));
             p ().clearSession ();
         }
         if (i % 20 == 0)

@@ -104,10 +104,10 @@ TEST (QuillbeatAudioProcessor, IdentityAsAHostSeesIt)
 TEST (QuillbeatAudioProcessor, StandaloneProducesNoMidi)
 {
     const auto processor = makeStandaloneProcessor ();
-    EXPECT_TRUE (processor->isStandaloneWrapper ());
+    EXPECT_TRUE (processor->takeEditorSnapshot ().standalone);
     EXPECT_TRUE (processor->acceptsMidi ());
     EXPECT_FALSE (processor->producesMidi ());
-    EXPECT_FALSE (QuillbeatAudioProcessor ().isStandaloneWrapper ());
+    EXPECT_FALSE (QuillbeatAudioProcessor ().takeEditorSnapshot ().standalone);
 }
 
 TEST (QuillbeatAudioProcessor, AcceptsAnOutputThatIsOffMonoOrStereo)
@@ -155,17 +155,17 @@ TEST (QuillbeatAudioProcessor, StartsIdleAndLogsItsStartupLine)
                startupLines + 1);
     EXPECT_EQ (countLinesEndingWith ("[state] Idle: Export the required MIDI file from your DAW's export menu"),
                idleLines + 1);
-    EXPECT_EQ (processor.getHostKind (), hostKindGeneric);
+    EXPECT_EQ (Access::hostKind (processor), hostKindGeneric);
     EXPECT_EQ (Access::capture (processor).hostKind, hostKindGeneric);
 
     ProcessorStatusSnapshot snapshot;
-    processor.getStatusSnapshot (snapshot);
+    snapshot = processor.takeEditorSnapshot ().status;
     EXPECT_EQ (snapshot.sessionState, SessionState::Idle);
     EXPECT_EQ (snapshot.statusText, "Export the required MIDI file from your DAW's export menu");
     EXPECT_EQ (snapshot.announceRateStep, -1);
     EXPECT_EQ (snapshot.sampleRate, 44100.0);
     EXPECT_FALSE (snapshot.hasTimeline);
-    EXPECT_TRUE (processor.isAlive ());
+    EXPECT_TRUE (isTokenAlive (Access::aliveFlag (processor)));
 
     // The document's id and revisions, which the processor's own copy does not hold.
     EXPECT_TRUE (snapshot.documentId.startsWith ("document.")) << snapshot.documentId;
@@ -173,7 +173,7 @@ TEST (QuillbeatAudioProcessor, StartsIdleAndLogsItsStartupLine)
     EXPECT_GE (snapshot.documentRevision, 1);
     EXPECT_GE (snapshot.settingsRevision, 1);
     EXPECT_TRUE (Access::status (processor).documentId.isEmpty ());
-    EXPECT_FALSE (processor.isClosingDown ());
+    EXPECT_FALSE (processor.takeEditorSnapshot ().closing);
     EXPECT_EQ (Access::engineSampleRate (processor), 44100.0);
 }
 
@@ -192,7 +192,7 @@ TEST (QuillbeatAudioProcessor, CueLanguageFollowsTheUiLanguageOnceThenStays)
         EXPECT_TRUE (Access::settings (processor).announcementLanguageOverride);
 
         ProcessorStatusSnapshot snapshot;
-        processor.getStatusSnapshot (snapshot);
+        snapshot = processor.takeEditorSnapshot ().status;
         EXPECT_EQ (snapshot.settings.announcementLanguage, c.language);
 
         // Chosen at construction, so the UI language no longer moves it.
@@ -226,17 +226,17 @@ TEST (QuillbeatAudioProcessor, SessionStateLogsOnlyChanges)
     QuillbeatAudioProcessor processor;
     const auto marker = "marker-" + juce::Uuid ().toString ();
 
-    processor.setSessionState (SessionState::Recorded, marker);
-    processor.setSessionState (SessionState::Recorded, marker);
+    Access::setSessionState (processor, SessionState::Recorded, marker);
+    Access::setSessionState (processor, SessionState::Recorded, marker);
     EXPECT_EQ (countLinesEndingWith ("[state] Recorded: " + marker), 1);
 
-    processor.setSessionState (SessionState::Error, marker);
+    Access::setSessionState (processor, SessionState::Error, marker);
     EXPECT_EQ (countLinesEndingWith ("[state] Error: " + marker), 1);
-    processor.setSessionState (static_cast<SessionState> (42), marker);
+    Access::setSessionState (processor, static_cast<SessionState> (42), marker);
     EXPECT_EQ (countLinesEndingWith ("[state] Unknown: " + marker), 1);
 
     ProcessorStatusSnapshot snapshot;
-    processor.getStatusSnapshot (snapshot);
+    snapshot = processor.takeEditorSnapshot ().status;
     EXPECT_EQ (static_cast<int> (snapshot.sessionState), 42);
     EXPECT_EQ (snapshot.statusText, marker);
 }
@@ -250,19 +250,19 @@ TEST (QuillbeatAudioProcessor, WorkflowHintReTextsTheStatusWithoutALogLine)
     }
     const ScopedUiLanguage english (kEnglish);
     QuillbeatAudioProcessor processor;
-    processor.setSessionState (SessionState::Recorded, chineseText);
+    Access::setSessionState (processor, SessionState::Recorded, chineseText);
     const auto before = DiagnosticLog::instance ().joined ();
 
     processor.refreshStatusText ();
     ProcessorStatusSnapshot snapshot;
-    processor.getStatusSnapshot (snapshot);
+    snapshot = processor.takeEditorSnapshot ().status;
     EXPECT_EQ (snapshot.statusText, textSettingsUpdated ());
     EXPECT_EQ (snapshot.sessionState, SessionState::Recorded);
     EXPECT_EQ (DiagnosticLog::instance ().joined (), before);
 
     Access::status (processor).rateMismatch = true;
     processor.refreshStatusText ();
-    processor.getStatusSnapshot (snapshot);
+    snapshot = processor.takeEditorSnapshot ().status;
     EXPECT_EQ (snapshot.statusText, textSampleRateDiffers ());
 }
 
@@ -331,7 +331,7 @@ TEST (QuillbeatAudioProcessor, EditorIsThePlaceholderOfTheEditorsSize)
     processor.editorBeingDeleted (editor.get ());
     editor.reset ();
     EXPECT_EQ (processor.getActiveEditor (), nullptr);
-    EXPECT_TRUE (processor.isAlive ());
+    EXPECT_TRUE (isTokenAlive (Access::aliveFlag (processor)));
 }
 
 TEST (QuillbeatAudioProcessor, DestructionWritesItsBreadcrumbsInOrder)
@@ -351,14 +351,15 @@ TEST (QuillbeatAudioProcessor, NothingPostedRunsOnceDestructionBegan)
     AliveToken token;
     {
         QuillbeatAudioProcessor processor;
-        token = processor.getAliveToken ();
+        token = Access::aliveFlag (processor);
         // Pending when the processor goes: it holds the processor, and must never run.
-        ASSERT_TRUE (processor.postToMessageThread (
-            [&runs, &processor]
-            {
-                ++runs;
-                processor.setSessionState (SessionState::Error, "after destruction");
-            }));
+        ASSERT_TRUE (Access::postToMessageThread (processor,
+                                                  [&runs, &processor]
+                                                  {
+                                                      ++runs;
+                                                      Access::setSessionState (processor, SessionState::Error,
+                                                                               "after destruction");
+                                                  }));
         ASSERT_TRUE (postIfAlive (token, [&runs] { ++runs; }));
     }
     ASSERT_NE (token, nullptr);
@@ -384,19 +385,19 @@ TEST (QuillbeatAudioProcessor, PostedCompletionsRunUnderTheStateLock)
     std::thread worker (
         [&]
         {
-            processor.postToMessageThread (
-                [&]
-                {
-                    // Entered by the message thread: another thread cannot take it now.
-                    std::thread probe (
-                        [&]
-                        {
-                            const juce::ScopedTryLock attempt (processor.getStateLock ());
-                            lockedOnEntry = !attempt.isLocked ();
-                        });
-                    probe.join ();
-                    ran = true;
-                });
+            Access::postToMessageThread (processor,
+                                         [&]
+                                         {
+                                             // Entered by the message thread: another thread cannot take it now.
+                                             std::thread probe (
+                                                 [&]
+                                                 {
+                                                     const juce::ScopedTryLock attempt (Access::stateLock (processor));
+                                                     lockedOnEntry = !attempt.isLocked ();
+                                                 });
+                                             probe.join ();
+                                             ran = true;
+                                         });
         });
     worker.join ();
     ASSERT_TRUE (dispatchMessagesUntil ([&] { return ran.load (); }));
@@ -408,11 +409,11 @@ TEST (QuillbeatAudioProcessor, AnEditorAfterShutdownBeganRevivesTheToken)
     QuillbeatAudioProcessor processor;
     const auto first = Access::aliveFlag (processor);
     first->store (false);
-    EXPECT_FALSE (processor.isAlive ());
+    EXPECT_FALSE (isTokenAlive (Access::aliveFlag (processor)));
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded ());
-    EXPECT_TRUE (processor.isAlive ());
-    EXPECT_FALSE (processor.isClosingDown ());
+    EXPECT_TRUE (isTokenAlive (Access::aliveFlag (processor)));
+    EXPECT_FALSE (processor.takeEditorSnapshot ().closing);
     EXPECT_NE (Access::aliveFlag (processor), first);
     EXPECT_FALSE (first->load ()); // work holding the old token stays dead
 
@@ -423,8 +424,8 @@ TEST (QuillbeatAudioProcessor, GenerationCounterMovesOnEveryBump)
 {
     QuillbeatAudioProcessor processor;
     const auto start = Access::generationCounter (processor);
-    processor.bumpGenerationCounter ();
-    processor.bumpGenerationCounter ();
+    Access::bumpGenerationCounter (processor);
+    Access::bumpGenerationCounter (processor);
     EXPECT_EQ (Access::generationCounter (processor), start + 2);
 }
 
@@ -443,7 +444,7 @@ TEST (QuillbeatAudioProcessor, PluginReadoutIsTheHostTransport)
     Access::showStandalonePosition (processor, 12345);
 
     TransportDisplayInfo info;
-    processor.getTransportDisplay (info);
+    info = processor.takeEditorSnapshot ().transport;
     EXPECT_TRUE (info.playing);
     EXPECT_EQ (info.rawBar, 7);
     EXPECT_EQ (info.displayedBar, 3);
@@ -504,7 +505,7 @@ TEST (QuillbeatAudioProcessor, StandaloneReadoutFindsTheBarOfTheCursor)
         Access::showStandalonePosition (processor, c.position);
 
         TransportDisplayInfo info;
-        processor.getTransportDisplay (info);
+        info = processor.takeEditorSnapshot ().transport;
         EXPECT_EQ (info.playing, c.playing) << c.name;
         EXPECT_EQ (info.rawBar, c.rawBar) << c.name;
         EXPECT_EQ (info.displayedBar, c.displayedBar) << c.name;

@@ -58,14 +58,14 @@ struct PluginSession
     SessionState state ()
     {
         ProcessorStatusSnapshot status;
-        processor->getStatusSnapshot (status);
+        status = processor->takeEditorSnapshot ().status;
         return status.sessionState;
     }
 
     juce::String statusText ()
     {
         ProcessorStatusSnapshot status;
-        processor->getStatusSnapshot (status);
+        status = processor->takeEditorSnapshot ().status;
         return status.statusText;
     }
 
@@ -197,8 +197,8 @@ TEST (RecordPassControl, AMidiImportThrowsAwayARunningPassOnce)
     session.playPassIntoCapture ();
     session.blocksOnAudioThread ({hostAt (4 * kBarSamples - kPlaybackBlock)});
 
-    session.processor->abortRecordPassForMidiImport ();
-    session.processor->abortRecordPassForMidiImport ();
+    Access::abortRecordPassForMidiImport (*session.processor);
+    Access::abortRecordPassForMidiImport (*session.processor);
     EXPECT_EQ (logLinesContaining ("[import] Aborting active recording pass for MIDI import"), abortsBefore + 1);
     EXPECT_FALSE (Access::capture (*session.processor).active);
     EXPECT_FALSE (Access::recordPassActive (*session.processor));

@@ -1,6 +1,6 @@
 #include "common/UiTexts.h"
+#include "processor/CueSlotOwnerMark.h"
 #include "processor/GenerationFixture.h"
-#include "processor/ProcessorCueSlots.h"
 
 #include <thread>
 
@@ -25,10 +25,10 @@ TEST_F (SessionClearing, TheNextSlotIsTheSmallestFreeOneAndIsMarkedAsOurs)
 {
     cueSlotFolder (1).createDirectory ();
     writeFile (cueSlotWavPath (3), "three");
-    EXPECT_EQ (p ().ensureCueSlot (), 2);
-    EXPECT_TRUE (isSlotOwnedBy (cueSlotFolder (2), p ().getCueSlotOwnerId ()));
-    EXPECT_FALSE (isSlotOwnedBy (cueSlotFolder (1), p ().getCueSlotOwnerId ()));
-    EXPECT_EQ (p ().slotOutputWavPath (), cueSlotWavPath (2));
+    EXPECT_EQ (Access::ensureCueSlot (p ()), 2);
+    EXPECT_TRUE (isSlotOwnedBy (cueSlotFolder (2), Access::cueSlotOwnerId (p ())));
+    EXPECT_FALSE (isSlotOwnedBy (cueSlotFolder (1), Access::cueSlotOwnerId (p ())));
+    EXPECT_EQ (Access::slotOutputWavPath (p ()), cueSlotWavPath (2));
 }
 
 TEST_F (SessionClearing, TwoProcessorsReservingAtOnceGetDifferentSlots)
@@ -38,13 +38,13 @@ TEST_F (SessionClearing, TwoProcessorsReservingAtOnceGetDifferentSlots)
         cueExportRoot ().deleteRecursively ();
         QuillbeatAudioProcessor a, b;
         int slotA = 0, slotB = 0;
-        std::thread first ([&] { slotA = a.ensureCueSlot (); });
-        std::thread second ([&] { slotB = b.ensureCueSlot (); });
+        std::thread first ([&] { slotA = Access::ensureCueSlot (a); });
+        std::thread second ([&] { slotB = Access::ensureCueSlot (b); });
         first.join ();
         second.join ();
         EXPECT_NE (slotA, slotB);
-        EXPECT_TRUE (isSlotOwnedBy (cueSlotFolder (slotA), a.getCueSlotOwnerId ()));
-        EXPECT_TRUE (isSlotOwnedBy (cueSlotFolder (slotB), b.getCueSlotOwnerId ()));
+        EXPECT_TRUE (isSlotOwnedBy (cueSlotFolder (slotA), Access::cueSlotOwnerId (a)));
+        EXPECT_TRUE (isSlotOwnedBy (cueSlotFolder (slotB), Access::cueSlotOwnerId (b)));
     }
 }
 
@@ -77,7 +77,7 @@ TEST_F (SessionClearing, AnEngineAtAnotherRateWithdrawsTheOutputUntilTheRateIsBa
     pumpUntil ([this] { return status ().rateMismatch; }, 5000);
     auto s = status ();
     EXPECT_TRUE (s.rateMismatch);
-    EXPECT_FALSE (Access::outputReady (p ()));
+    EXPECT_FALSE (Access::player (p ()).isOutputReady ());
     EXPECT_EQ (s.sessionState, SessionState::Recorded);
     EXPECT_EQ (s.statusText, "Sample rate differs from the timeline. Restore the original rate or import MIDI again.");
     EXPECT_TRUE (wav.existsAsFile ());
@@ -90,7 +90,7 @@ TEST_F (SessionClearing, AnEngineAtAnotherRateWithdrawsTheOutputUntilTheRateIsBa
     s = status ();
     EXPECT_FALSE (s.rateMismatch);
     EXPECT_TRUE (s.outputAvailable);
-    EXPECT_TRUE (Access::outputReady (p ()));
+    EXPECT_TRUE (Access::player (p ()).isOutputReady ());
     EXPECT_EQ (s.outputPath, wav.getFullPathName ());
     EXPECT_EQ (s.statusText, textGenerationCompletePressPlay ());
 }
@@ -101,7 +101,7 @@ TEST_F (SessionClearing, AdoptingWhileReadyWithdrawsTheOutput)
     ASSERT_TRUE (generateToReady ());
     adopt (8);
     EXPECT_EQ (status ().sessionState, SessionState::Recorded);
-    EXPECT_FALSE (Access::outputReady (p ()));
+    EXPECT_FALSE (Access::player (p ()).isOutputReady ());
     EXPECT_TRUE (status ().outputPath.isEmpty ());
 }
 
@@ -124,8 +124,8 @@ TEST_F (SessionClearing, ClearEmptiesOurSlotAndLeavesEverythingElse)
     EXPECT_EQ (s.statusText, textExportMidiAdvice ());
     EXPECT_FALSE (s.hasTimeline);
     EXPECT_TRUE (s.outputPath.isEmpty ());
-    EXPECT_FALSE (Access::outputReady (p ()));
-    EXPECT_EQ (p ().getCueSlotId (), 0);
+    EXPECT_FALSE (Access::player (p ()).isOutputReady ());
+    EXPECT_EQ (Access::cueSlotId (p ()), 0);
 }
 
 TEST_F (SessionClearing, ClearDuringAPassDropsItsResult)
@@ -147,23 +147,23 @@ TEST_F (SessionClearing, AForeignSlotIsNeitherPlayedNorDeletedNorOverwritten)
     prepareWithSong ();
 
     // As a saved project restores it: slot 1 with a mark of its own and the WAV as the output.
-    p ().restoreCueSlot (1, "fedcba9876543210fedcba9876543210");
+    Access::restoreCueSlot (p (), 1, "fedcba9876543210fedcba9876543210");
     {
-        const juce::ScopedLock sl (p ().getStateLock ());
+        const juce::ScopedLock sl (Access::stateLock (p ()));
         Access::status (p ()).outputPath = foreign.getFullPathName ();
     }
-    p ().loadGeneratedOutputAsync ();
+    Access::loadGeneratedOutputAsync (p ());
     pumpFor (50);
-    EXPECT_FALSE (Access::outputReady (p ()));
+    EXPECT_FALSE (Access::player (p ()).isOutputReady ());
     EXPECT_TRUE (status ().outputPath.isEmpty ());
-    EXPECT_EQ (p ().getCueSlotId (), 0);
+    EXPECT_EQ (Access::cueSlotId (p ()), 0);
 
     ASSERT_TRUE (generateToReady ());
     EXPECT_EQ (status ().outputPath, cueSlotWavPath (2).getFullPathName ());
     EXPECT_EQ (foreign.loadFileAsString (), "another project's track");
 
     {
-        const juce::ScopedLock sl (p ().getStateLock ());
+        const juce::ScopedLock sl (Access::stateLock (p ()));
         Access::cueSlotId (p ()) = 1;
         Access::status (p ()).outputPath = foreign.getFullPathName ();
     }
@@ -175,15 +175,15 @@ TEST_F (SessionClearing, AForeignSlotIsNeitherPlayedNorDeletedNorOverwritten)
 TEST_F (SessionClearing, AnOlderProjectWithoutAMarkPlaysItsUnmarkedSlotAndRendersIntoANewOne)
 {
     writeFile (cueSlotWavPath (4), "old track");
-    p ().restoreCueSlot (4, {});
+    Access::restoreCueSlot (p (), 4, {});
     EXPECT_FALSE (hasSlotOwnerMark (cueSlotFolder (4)));
-    EXPECT_EQ (p ().getCueSlotId (), 4);
-    EXPECT_NE (p ().ensureCueSlot (), 4);
+    EXPECT_EQ (Access::cueSlotId (p ()), 4);
+    EXPECT_NE (Access::ensureCueSlot (p ()), 4);
     EXPECT_FALSE (hasSlotOwnerMark (cueSlotFolder (4)));
     EXPECT_EQ (cueSlotWavPath (4).loadFileAsString (), "old track");
 }
 
-TEST (ProcessorCueSlots, AMarkIsNeverWrittenOverOrReadThroughALink)
+TEST (CueSlotOwnerMark, AMarkIsNeverWrittenOverOrReadThroughALink)
 {
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("slot");
     folder.deleteRecursively ();

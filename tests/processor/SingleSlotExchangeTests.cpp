@@ -90,10 +90,12 @@ TEST (SingleSlotExchange, ConcurrentWritersAndAReaderNeverSeeATornOrFreedValue)
     std::atomic<int> reads{0};
     std::atomic<int> torn{0};
 
+    // The reader goes on until the writers are done and it has read a value: on a loaded machine it may not
+    // get a turn while they write.
     std::thread reader (
         [&]
         {
-            while (writing.load ())
+            while (writing.load () || reads.load () == 0)
             {
                 auto lease = slot.tryRead ();
                 if (!lease.acquired () || lease.get () == nullptr)

@@ -99,19 +99,19 @@ TEST (Transport, SeekToAFractionOfTheOutput)
     {
         SCOPED_TRACE (c.fraction);
         play.processor->seekOutputToFraction (c.fraction);
-        EXPECT_EQ (Access::standaloneCursor (*play.processor), c.cursor);
+        EXPECT_EQ (Access::player (*play.processor).getStandaloneCursor (), c.cursor);
         TransportDisplayInfo info;
-        play.processor->getTransportDisplay (info);
+        info = play.processor->takeEditorSnapshot ().transport;
         EXPECT_EQ (info.position, c.cursor);
         EXPECT_EQ (info.length, 1001);
         EXPECT_TRUE (info.positionValid);
-        EXPECT_FALSE (Access::standalonePlaying (*play.processor)) << "a seek does not start the transport";
+        EXPECT_FALSE (Access::player (*play.processor).isStandalonePlaying ()) << "a seek does not start the transport";
     }
 
     // The paused transport takes the seek at its next block and stays there.
     play.processor->seekOutputToFraction (0.5f);
     onAudioThread ([&] { play.block.run (*play.processor); });
-    EXPECT_EQ (Access::standaloneCursor (*play.processor), 500);
+    EXPECT_EQ (Access::player (*play.processor).getStandaloneCursor (), 500);
     EXPECT_TRUE (play.block.isSilent ());
 }
 
@@ -121,7 +121,7 @@ TEST (Transport, APlugInIgnoresSeeks)
     processor->prepareToPlay (kPlaybackRate, kPlaybackBlock);
     ASSERT_TRUE (openOutput (*processor, writeCueWav ("plugin-seek.wav", 1001)));
     processor->seekOutputToFraction (0.5f);
-    EXPECT_EQ (Access::standaloneCursor (*processor), 0);
+    EXPECT_EQ (Access::player (*processor).getStandaloneCursor (), 0);
 }
 
 TEST (Transport, TheStandaloneTransportPlaysToTheEndPausesAndRestartsFromTheStart)
@@ -129,7 +129,7 @@ TEST (Transport, TheStandaloneTransportPlaysToTheEndPausesAndRestartsFromTheStar
     StandalonePlayback play (1001);
     ASSERT_TRUE (play.opened);
     play.processor->togglePlayback ();
-    ASSERT_TRUE (Access::standalonePlaying (*play.processor));
+    ASSERT_TRUE (Access::player (*play.processor).isStandalonePlaying ());
 
     std::vector<float> heard;
     onAudioThread (
@@ -146,28 +146,28 @@ TEST (Transport, TheStandaloneTransportPlaysToTheEndPausesAndRestartsFromTheStar
     EXPECT_TRUE (std::equal (play.cue.begin (), play.cue.end (), heard.begin ())) << "the whole cue, in order";
     EXPECT_TRUE (std::all_of (heard.begin () + 1001, heard.end (), [] (float x) { return x == 0.0f; }))
         << "silence after the end";
-    EXPECT_FALSE (Access::standalonePlaying (*play.processor)) << "paused at the end";
+    EXPECT_FALSE (Access::player (*play.processor).isStandalonePlaying ()) << "paused at the end";
     TransportDisplayInfo info;
-    play.processor->getTransportDisplay (info);
+    info = play.processor->takeEditorSnapshot ().transport;
     EXPECT_EQ (info.position, 1001);
 
     play.processor->togglePlayback ();
-    EXPECT_TRUE (Access::standalonePlaying (*play.processor));
-    EXPECT_EQ (Access::standaloneCursor (*play.processor), 0) << "played again from the start";
+    EXPECT_TRUE (Access::player (*play.processor).isStandalonePlaying ());
+    EXPECT_EQ (Access::player (*play.processor).getStandaloneCursor (), 0) << "played again from the start";
     onAudioThread ([&] { play.block.run (*play.processor); });
     EXPECT_TRUE (
         std::equal (play.cue.begin (), play.cue.begin () + kPlaybackBlock, play.block.audio.getReadPointer (1)));
 
     play.processor->togglePlayback ();
-    EXPECT_FALSE (Access::standalonePlaying (*play.processor));
-    EXPECT_EQ (Access::standaloneCursor (*play.processor), kPlaybackBlock) << "a pause keeps the cursor";
+    EXPECT_FALSE (Access::player (*play.processor).isStandalonePlaying ());
+    EXPECT_EQ (Access::player (*play.processor).getStandaloneCursor (), kPlaybackBlock) << "a pause keeps the cursor";
 }
 
 TEST (Transport, MutedPreviewFreezesTheStandaloneCursor)
 {
     StandalonePlayback play (4000);
     ASSERT_TRUE (play.opened);
-    Access::setPreviewMuted (*play.processor, true);
+    Access::player (*play.processor).setPreviewMuted (true);
     play.processor->togglePlayback ();
     onAudioThread (
         [&]
@@ -176,8 +176,8 @@ TEST (Transport, MutedPreviewFreezesTheStandaloneCursor)
                 play.block.run (*play.processor);
         });
     EXPECT_TRUE (play.block.isSilent ());
-    EXPECT_EQ (Access::standaloneCursor (*play.processor), 0);
-    EXPECT_TRUE (Access::standalonePlaying (*play.processor));
+    EXPECT_EQ (Access::player (*play.processor).getStandaloneCursor (), 0);
+    EXPECT_TRUE (Access::player (*play.processor).isStandalonePlaying ());
 }
 
 // Thousands of seeks from another thread while blocks run: after each one the cursor stands a whole number
@@ -220,8 +220,8 @@ TEST (Transport, ASeekDuringPlaybackIsNeverLost)
         const auto seen = blocks.load ();
         while (blocks.load () < seen + 2)
             std::this_thread::yield ();
-        const auto cursor = Access::standaloneCursor (*play.processor);
-        if (!Access::standalonePlaying (*play.processor))
+        const auto cursor = Access::player (*play.processor).getStandaloneCursor ();
+        if (!Access::player (*play.processor).isStandalonePlaying ())
         {
             // This thread slept long enough for the transport to play to the end: start it again.
             play.processor->togglePlayback ();
@@ -235,5 +235,5 @@ TEST (Transport, ASeekDuringPlaybackIsNeverLost)
     audio.join ();
     EXPECT_EQ (lost, 0) << "of " << kSeeks << " seeks";
     EXPECT_LT (restarted, kSeeks / 2) << "most seeks were checked while the transport played";
-    EXPECT_TRUE (Access::standalonePlaying (*play.processor));
+    EXPECT_TRUE (Access::player (*play.processor).isStandalonePlaying ());
 }

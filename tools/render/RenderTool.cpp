@@ -8,7 +8,7 @@
 #include "speech/CueTrackRenderer.h"
 #include "speech/SpeechAssetLibrary.h"
 #include "speech/SpeechPackPath.h"
-#include "timeline/CueList.h"
+#include "timeline/CuePlan.h"
 #include "timeline/MidiTimelineImport.h"
 
 #include <juce_events/juce_events.h>
@@ -55,9 +55,11 @@ int fail (const juce::String& message)
 
 std::vector<CueEvent> planCues (const ProjectTimeline& timeline, const RenderToolOptions& options)
 {
-    CueListSettings settings;
-    settings.useCardinalBarReading = options.cardinal;
-    return buildCueList (timeline, options.readingMode, settings, CuePreviewSwitches{}, options.language);
+    CuePlanSettings settings;
+    settings.readingMode = options.readingMode;
+    settings.barCues.useCardinalBarReading = options.cardinal;
+    settings.language = options.language;
+    return makeCuePlan (timeline, settings);
 }
 
 int run (const RenderToolOptions& options)

@@ -266,7 +266,7 @@ TEST_F (SettingsPanelGui, TheIntegerReadingChangesOnlyOnAClickAndNotWhileAReport
     // While a report is being prepared the click is refused and the toggle goes back.
     int reports = 0;
     session->submitFeedbackReport ("bar 3 is late", [&] (FeedbackSubmitResult) { ++reports; });
-    ASSERT_TRUE (session->isTaskPending ());
+    ASSERT_TRUE (session->takeEditorSnapshot ().taskPending);
     const int pendingRevision = documentRevision (*session);
     pressAndReleaseAt (toggle, {11, 11});
     EXPECT_FALSE (reading ());

@@ -8,6 +8,7 @@
 // standard input: "block <ms>" holds the message thread ("blocking", then "unblocked"); "quit" or the end
 // of input ends the program.
 #include "processor/BackgroundJobCount.h"
+#include "processor/ProcessorTestAccess.h"
 #include "processor/QuillbeatAudioProcessor.h"
 #include "timeline/MidiTimelineImport.h"
 
@@ -20,6 +21,7 @@
 #include <thread>
 
 using namespace quillbeat;
+using Access = ProcessorTestAccess;
 
 namespace
 {
@@ -45,8 +47,7 @@ bool importSong (QuillbeatAudioProcessor& processor, const juce::File& song)
     static_cast<ProjectTimeline&> (timeline) = *imported.timeline;
     timeline.recordedAtMs = juce::Time::currentTimeMillis ();
     timeline.barEventCount = imported.timeline->totalBars;
-    const juce::ScopedLock sl (processor.getStateLock ());
-    processor.adoptTimeline (timeline);
+    Access::adoptTimeline (processor, timeline);
     processor.startSpeechGeneration ();
     return true;
 }
@@ -59,7 +60,7 @@ public:
 
     void timerCallback () override
     {
-        const auto socket = processor.getLocalAutomationSocket ();
+        const auto socket = Access::localAutomationSocket (processor);
         if (socket == juce::File ())
             return;
         stopTimer ();

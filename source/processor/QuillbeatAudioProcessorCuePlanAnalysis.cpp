@@ -6,7 +6,6 @@
 #include "processor/BackgroundJobCount.h"
 #include "speech/CueLayoutAnalysis.h"
 #include "speech/SpeechAssetLibrary.h"
-#include "timeline/CueList.h"
 #include "timeline/TimelineServices.h"
 
 namespace quillbeat
@@ -92,12 +91,7 @@ void QuillbeatAudioProcessor::runCuePlanAnalysis (CuePlanAnalysisJob job)
     if (!isTokenAlive (job.alive))
         return;
 
-    const auto& s = job.spoken;
-    const auto mode = static_cast<BarReadingMode> (s.barReadingMode);
-    const auto language = static_cast<AnnouncementLanguage> (s.announcementLanguage);
-    auto cues =
-        buildCueList (job.timeline, mode, s.barCues, {s.announceTempoPreview, s.announceTimeSigPreview}, language);
-    cues = applyOverridesToCues (std::move (cues), job.overrides, job.timeline, mode, s.barCues, language);
+    auto cues = makeCuePlan (job.timeline, cuePlanSettingsOf (job.spoken), job.overrides);
 
     CuePlanAnalysisResult result;
     result.counter = job.key.counter;
@@ -135,7 +129,7 @@ void QuillbeatAudioProcessor::publishCuePlanAnalysis (CuePlanAnalysisResult resu
     published->sampleRate = result.clicks.sampleRate;
     published->timelineRevision = result.timelineRevision;
     published->clicks = std::move (result.clicks);
-    clickTrackSlot.publish (std::move (published));
+    player.publishClickTrack (std::move (published));
     publishedAnalysis = {result.counter, result.timelineRevision, true};
 
     const juce::ScopedLock pl (planLock);
@@ -158,7 +152,7 @@ void QuillbeatAudioProcessor::ensureCuePlanAnalysis ()
 void QuillbeatAudioProcessor::clearClickTrack ()
 {
     const juce::ScopedLock sl (stateLock);
-    clickTrackSlot.publish (nullptr);
+    player.publishClickTrack (nullptr);
 }
 
 std::vector<CueEvent> QuillbeatAudioProcessor::buildPlannedCues ()
@@ -166,28 +160,10 @@ std::vector<CueEvent> QuillbeatAudioProcessor::buildPlannedCues ()
     const juce::ScopedLock sl (stateLock);
     if (!isTimelineValid (recordedTimeline))
         return {};
-    const ProjectTimeline timeline = recordedTimeline;
     SpokenCueSettings spoken;
     int32_t rateStep = kAutomaticRateStep;
     copySpokenSettings (spoken, rateStep);
-    const auto overrides = cueOverrides;
-    return applyOverridesToCues (planCuesFor (timeline, spoken), overrides, timeline,
-                                 static_cast<BarReadingMode> (spoken.barReadingMode), spoken.barCues,
-                                 static_cast<AnnouncementLanguage> (spoken.announcementLanguage));
+    return makeCuePlan (recordedTimeline, cuePlanSettingsOf (spoken), cueOverrides);
 }
 
-void QuillbeatAudioProcessor::setPreviewMetronome (bool on)
-{
-    const juce::ScopedLock sl (stateLock);
-    previewMetronome = on;
-    UserPrefs::instance ().setPreviewMetronome (on);
-}
-
-void QuillbeatAudioProcessor::setPreviewMuted (bool muted)
-{
-    const juce::ScopedLock sl (stateLock);
-    previewMuted.exchange (muted);
-    const juce::ScopedLock ol (outputLock);
-    status.previewMuted = muted;
-}
 } // namespace quillbeat

@@ -4,6 +4,7 @@
 
 #include "common/DiagnosticLog.h"
 #include "common/ProductInfo.h"
+#include "common/ShutdownBreadcrumbs.h"
 #include "common/UiTexts.h"
 #include "processor/ModulePin.h"
 #include "processor/services/FeedbackFiles.h"
@@ -124,6 +125,23 @@ void QuillbeatAudioProcessor::finishFeedbackSubmission (const juce::String& desc
     taskPending.exchange (false);
     callback (quillbeat::finishFeedbackSubmission (description, reportText, reportFile, feedbackHandOff,
                                                    serviceSettings, LocalFolders::ofThisUser ()));
+}
+
+void QuillbeatAudioProcessor::cancelStartupWork ()
+{
+    appendShutdownBreadcrumb ("startup-cancel");
+    updateChecker.cancel ();
+}
+
+bool QuillbeatAudioProcessor::isVersionSkipped (const juce::String& version)
+{
+    return updateChecker.isVersionSkipped (version);
+}
+
+void QuillbeatAudioProcessor::skipVersion (const juce::String& version)
+{
+    // Stored normalised, and saved.
+    updateChecker.setSkippedVersion (version);
 }
 
 bool QuillbeatAudioProcessor::openAddress (const juce::String& address)

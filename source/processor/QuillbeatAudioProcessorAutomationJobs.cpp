@@ -52,17 +52,8 @@ bool QuillbeatAudioProcessor::cancelAutomationJob (int generation, ErrorInfo& er
     timelineRevision.fetch_add (1);
     setSessionState (isTimelineValid (recordedTimeline) ? SessionState::Recorded : SessionState::Idle,
                      textSettingsUpdated ());
-    outputReady = false;
+    player.setOutputReady (false);
     error = {};
-    return true;
-}
-
-bool QuillbeatAudioProcessor::takeAutomationReport (int generation, juce::var& report)
-{
-    const juce::ScopedLock sl (stateLock);
-    if (generation != automationJobId || !automationJobResult.isObject ())
-        return false;
-    report = automationJobResult;
     return true;
 }
 

@@ -3,7 +3,7 @@
 #include "processor/QuillbeatAudioProcessor.h"
 
 #include "common/UiTexts.h"
-#include "processor/ProcessorCueSlots.h"
+#include "processor/CueSlotOwnerMark.h"
 #include "processor/SavedOutputRestore.h"
 #include "timeline/TimelineServices.h"
 
@@ -109,5 +109,23 @@ void QuillbeatAudioProcessor::postRefreshAfterStateLoad ()
             refreshAfterStateLoad ();
             scheduleCuePlanAnalysis ();
         });
+}
+
+void QuillbeatAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
+{
+    const juce::ScopedLock sl (stateLock);
+    const auto text = writeProjectState (captureProjectState ());
+    destination.replaceAll (text.toRawUTF8 (), text.getNumBytesAsUTF8 ());
+}
+
+// A state that cannot be read as a whole is refused before anything of the session changes.
+void QuillbeatAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const juce::ScopedLock sl (stateLock);
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+    const auto reading = readProjectState (data, static_cast<std::size_t> (sizeInBytes), isEnglishUi () ? 1 : 0);
+    if (reading.ok)
+        applyLoadedState (reading.state);
 }
 } // namespace quillbeat

@@ -1,7 +1,9 @@
 // Opening the published output for playback: the file is checked and its waveform thumbnail built on a
-// launched job; two notices bring the results back to the message thread, each dropped once stale.
+// launched job; two notices bring the results back to the message thread, each dropped once stale. The
+// preview stream is closed here too, and its misses reported.
 #include "processor/QuillbeatAudioProcessor.h"
 
+#include "common/DiagnosticLog.h"
 #include "common/UiTexts.h"
 #include "processor/MessageThread.h"
 #include "speech/CueFiles.h"
@@ -11,6 +13,7 @@ namespace quillbeat
 {
 namespace
 {
+constexpr const char* kPreviewLogCategory = "preview";
 constexpr int kThumbnailSourceSamples = 512;
 constexpr int kThumbnailBlockSamples = 65536;
 
@@ -108,8 +111,8 @@ void QuillbeatAudioProcessor::loadGeneratedOutputAsync ()
     outputWavPath = path;
     loadedOutputRevision = revision;
     loadedOutputSampleRate = rate;
-    outputReady = false;
-    previewStream.setSourceFile (path, rate);
+    player.setOutputReady (false);
+    player.getStream ().setSourceFile (path, rate);
     const int loadId = static_cast<int> (generationCounter->fetch_add (1) + 1);
     {
         const juce::ScopedLock ol (outputLock);
@@ -168,7 +171,7 @@ void QuillbeatAudioProcessor::onOutputLoaded (const juce::String& path, int load
     const juce::ScopedLock ol (outputLock);
     if (path != status.outputPath)
         return;
-    outputReady = true;
+    player.setOutputReady (true);
     status.outputAvailable = true;
     status.rateMismatch = false;
     status.sessionState = SessionState::Ready;
@@ -199,5 +202,59 @@ void QuillbeatAudioProcessor::onThumbnailBuilt (const juce::String& path, int64_
     status.waveformLoading = false;
     status.hasWaveform = thumbnail.getTotalLength () > 0.0;
     ++status.thumbnailSerial;
+}
+
+void QuillbeatAudioProcessor::refreshAfterStateLoad ()
+{
+    const juce::ScopedLock sl (stateLock);
+    if (!isPrepared || !isTimelineValid (recordedTimeline))
+        return;
+    if (!timelineMatchesEngineRate ())
+    {
+        sampleRateMismatch ();
+        return;
+    }
+    if (isGenerating ())
+        return;
+    {
+        const juce::ScopedLock ol (outputLock);
+        if (status.rateMismatch && status.sessionState != SessionState::Generating)
+            status.statusText = textLoadedRecordingData ();
+        status.rateMismatch = false;
+    }
+    loadGeneratedOutputAsync ();
+}
+
+void QuillbeatAudioProcessor::closeAndWait (const juce::String& reason)
+{
+    const juce::ScopedLock sl (stateLock);
+    if (isOnMessageThread ())
+    {
+        if (!player.getStream ().closeAndWait ())
+            DiagnosticLog::instance ().add ("closeAndWait timed out (" + reason + ")", kPreviewLogCategory);
+        return;
+    }
+    const auto counter = generationCounter->load ();
+    postToMessageThread (
+        [this, counter]
+        {
+            if (generationCounter->load () == counter)
+                closeAndWait ("deferredClose");
+        });
+}
+
+void QuillbeatAudioProcessor::reportPreviewStreamMisses ()
+{
+    const juce::ScopedLock sl (stateLock);
+    const auto misses = static_cast<uint64_t> (player.getStream ().getMissCount ());
+    if (misses == reportedStreamMisses)
+        return;
+    const auto n = misses - reportedStreamMisses;
+    const double rate = engineSampleRate;
+    const double seconds = rate > 0.0 ? static_cast<double> (n) / rate : 0.0;
+    DiagnosticLog::instance ().add ("stream misses since last report: " + juce::String (n) + " samples (" +
+                                        juce::String (seconds, 3) + " s)",
+                                    kPreviewLogCategory);
+    reportedStreamMisses = misses;
 }
 } // namespace quillbeat

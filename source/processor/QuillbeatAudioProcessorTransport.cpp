@@ -1,17 +1,14 @@
-// The session state, its status line, the status snapshot and the transport readout.
+// The transport's message-thread side: seek and play/pause of the standalone program, the Play button's
+// start and stop requests to the host, the preview's mute and metronome, and the transport readout.
 #include "processor/QuillbeatAudioProcessor.h"
 
-#include "common/DiagnosticLog.h"
-#include "processor/WorkflowHint.h"
-#include "processor/services/LogLineText.h"
+#include "common/UserPrefs.h"
 #include "timeline/TimelineServices.h"
 
 namespace quillbeat
 {
 namespace
 {
-constexpr const char* kStateLogCategory = "state";
-
 // The bar whose start is the last at or before the position; 0 when none starts there.
 int barAtSample (const ProjectTimeline& timeline, int64_t position)
 {
@@ -26,39 +23,48 @@ int barAtSample (const ProjectTimeline& timeline, int64_t position)
 }
 } // namespace
 
-void QuillbeatAudioProcessor::setSessionState (SessionState state, const juce::String& text)
+void QuillbeatAudioProcessor::seekOutputToFraction (float fraction)
 {
     const juce::ScopedLock sl (stateLock);
-    const juce::ScopedLock ol (outputLock);
-    const bool changed = state != status.sessionState || text != status.statusText;
-    status.sessionState = state;
-    status.statusText = text;
-    if (changed)
-        DiagnosticLog::instance ().add (sessionStateName (state) + ": " + escapeControlCharacters (text),
-                                        kStateLogCategory);
+    if (!isStandaloneWrapper ())
+        return;
+    stopAudition ();
+    player.seekStandalone (fraction);
 }
 
-void QuillbeatAudioProcessor::refreshStatusText ()
+void QuillbeatAudioProcessor::togglePlayback ()
 {
     const juce::ScopedLock sl (stateLock);
-    const juce::ScopedLock ol (outputLock);
-    status.statusText = workflowHintFor (status.sessionState, status.rateMismatch, status.statusText);
-}
+    // A running audition is not stopped: it plays on in place of the cue track until it ends.
 
-void QuillbeatAudioProcessor::getStatusSnapshot (ProcessorStatusSnapshot& out)
-{
-    const juce::ScopedLock sl (stateLock);
-    const juce::ScopedLock ol (outputLock);
-    out = status;
-
-    DocumentSnapshot document;
-    ErrorInfo error;
-    if (documentService.getDocument (documentId, document, error))
+    if (!isStandaloneWrapper ())
     {
-        out.documentId = document.documentId;
-        out.documentRevision = document.documentRevision;
-        out.settingsRevision = document.settingsRevision;
+        const juce::ScopedLock tl (transportLock);
+        player.requestHostTransport (hostTransport.playing ? transportStop : transportStart);
+        return;
     }
+
+    if (player.isStandalonePlaying ())
+    {
+        player.pauseStandalone (); // the cursor stays
+        return;
+    }
+    player.startStandalone ();
+}
+
+void QuillbeatAudioProcessor::setPreviewMetronome (bool on)
+{
+    const juce::ScopedLock sl (stateLock);
+    player.setPreviewMetronome (on);
+    UserPrefs::instance ().setPreviewMetronome (on);
+}
+
+void QuillbeatAudioProcessor::setPreviewMuted (bool muted)
+{
+    const juce::ScopedLock sl (stateLock);
+    player.setPreviewMuted (muted);
+    const juce::ScopedLock ol (outputLock);
+    status.previewMuted = muted;
 }
 
 void QuillbeatAudioProcessor::getTransportDisplay (TransportDisplayInfo& out)
@@ -69,10 +75,11 @@ void QuillbeatAudioProcessor::getTransportDisplay (TransportDisplayInfo& out)
         const juce::ScopedLock tl (transportLock);
         static_cast<HostTransportInfo&> (out) = hostTransport;
     }
-    out.position = displayPosition.load ();
-    out.length = displayLength.load ();
-    out.positionValid = displayPositionValid.load ();
-    out.standalonePlaying = standalonePlaying.load ();
+    const auto shown = player.getPosition ();
+    out.position = shown.position;
+    out.length = shown.length;
+    out.positionValid = shown.valid;
+    out.standalonePlaying = shown.standalonePlaying;
 
     if (isStandaloneWrapper () && out.standalonePlaying && isTimelineValid (recordedTimeline))
         readStandalonePosition (out);

@@ -2,9 +2,7 @@
 // slot WAV by one rename, and the output facts are recorded before the background load opens it.
 #include "processor/QuillbeatAudioProcessor.h"
 
-#include "common/DiagnosticLog.h"
 #include "common/UiTexts.h"
-#include "processor/MessageThread.h"
 #include "processor/services/SystemLauncher.h"
 #include "speech/CueFiles.h"
 
@@ -14,7 +12,6 @@ namespace quillbeat
 {
 namespace
 {
-constexpr const char* kPreviewLogCategory = "preview";
 // The output covers every bar of the timeline.
 constexpr int kNoBarLimit = std::numeric_limits<int>::max ();
 } // namespace
@@ -87,39 +84,6 @@ void QuillbeatAudioProcessor::storeOutputFacts (const RenderResult& result)
     if (status.unfitBarCount != 0)
         ++status.unfitReportSerial;
     status.sessionState = SessionState::Recorded;
-}
-
-void QuillbeatAudioProcessor::closeAndWait (const juce::String& reason)
-{
-    const juce::ScopedLock sl (stateLock);
-    if (isOnMessageThread ())
-    {
-        if (!previewStream.closeAndWait ())
-            DiagnosticLog::instance ().add ("closeAndWait timed out (" + reason + ")", kPreviewLogCategory);
-        return;
-    }
-    const auto counter = generationCounter->load ();
-    postToMessageThread (
-        [this, counter]
-        {
-            if (generationCounter->load () == counter)
-                closeAndWait ("deferredClose");
-        });
-}
-
-void QuillbeatAudioProcessor::reportPreviewStreamMisses ()
-{
-    const juce::ScopedLock sl (stateLock);
-    const auto misses = static_cast<uint64_t> (previewStream.getMissCount ());
-    if (misses == reportedStreamMisses)
-        return;
-    const auto n = misses - reportedStreamMisses;
-    const double rate = engineSampleRate;
-    const double seconds = rate > 0.0 ? static_cast<double> (n) / rate : 0.0;
-    DiagnosticLog::instance ().add ("stream misses since last report: " + juce::String (n) + " samples (" +
-                                        juce::String (seconds, 3) + " s)",
-                                    kPreviewLogCategory);
-    reportedStreamMisses = misses;
 }
 
 void QuillbeatAudioProcessor::revealOutputFile ()

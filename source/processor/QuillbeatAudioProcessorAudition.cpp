@@ -38,29 +38,20 @@ bool isAuditionCancelled (const AliveToken& alive, const std::shared_ptr<std::at
 }
 } // namespace
 
-bool QuillbeatAudioProcessor::hasTimeline ()
-{
-    const juce::ScopedLock sl (stateLock);
-    return isTimelineValid (recordedTimeline);
-}
-
 AuditionState QuillbeatAudioProcessor::getAuditionState ()
 {
     const juce::ScopedLock al (auditionLock);
-    return {auditionedBar, auditionReadPosition.load (), auditionLength.load (), auditionPending.load (),
-            auditionPlaying.load ()};
+    auto state = player.getAuditionProgress ();
+    state.auditionedBar = auditionedBar;
+    return state;
 }
 
 void QuillbeatAudioProcessor::stopAudition ()
 {
     const juce::ScopedLock al (auditionLock);
     auditionCounter->fetch_add (1);
-    auditionPending = false;
-    auditionPlaying = false;
-    auditionReadPosition = 0;
-    auditionLength = 0;
     auditionedBar = 0;
-    auditionBufferSlot.publish (nullptr);
+    player.stopAudition ();
 }
 
 void QuillbeatAudioProcessor::auditionCue (int bar, int subdivision, bool withMetronome)
@@ -78,26 +69,23 @@ void QuillbeatAudioProcessor::auditionCue (int bar, int subdivision, bool withMe
     AuditionJob job;
     {
         const juce::ScopedLock al (auditionLock);
-        if (auditionedBar == bar && (auditionPlaying.load () || auditionPending.load ()))
+        const auto progress = player.getAuditionProgress ();
+        if (auditionedBar == bar && (progress.auditionPlaying || progress.auditionPending))
         {
             stopAudition ();
             return;
         }
         job.counterValue = auditionCounter->fetch_add (1) + 1;
-        auditionPlaying = false;
-        auditionPending = true;
-        auditionReadPosition = 0;
-        auditionLength = 0;
         auditionedBar = bar;
-        auditionBufferSlot.publish (nullptr);
+        player.beginAuditionRender ();
     }
 
-    standalonePlaying = false;
+    player.pauseStandalone ();
     if (!isStandaloneWrapper ())
     {
         const juce::ScopedLock tl (transportLock);
         if (hostTransport.playing)
-            pendingTransportRequest = transportStop;
+            player.requestHostTransport (transportStop);
     }
 
     job.processor = this;
@@ -157,7 +145,7 @@ void QuillbeatAudioProcessor::finishAudition (const AuditionRenderResult& result
         return;
     }
 
-    auditionPending = false;
+    player.finishAuditionRender ();
     if (result.samples == nullptr)
     {
         auditionedBar = 0;
@@ -167,19 +155,13 @@ void QuillbeatAudioProcessor::finishAudition (const AuditionRenderResult& result
     installed->samples.makeCopyOf (*result.samples);
     installed->sampleRate = result.sampleRate;
     installed->timelineRevision = result.timelineRevision;
-    const auto length = static_cast<int64_t> (installed->samples.getNumSamples ());
-    auditionBufferSlot.publish (std::move (installed));
-    auditionReadPosition = 0;
-    auditionLength = length;
-    auditionPlaying = true;
+    player.playAudition (std::move (installed));
 }
 
 void QuillbeatAudioProcessor::dropStaleAudition ()
 {
     const juce::ScopedLock al (auditionLock);
-    auditionPending = false;
-    auditionPlaying = false;
     auditionedBar = 0;
-    auditionBufferSlot.publish (nullptr);
+    player.dropAudition ();
 }
 } // namespace quillbeat

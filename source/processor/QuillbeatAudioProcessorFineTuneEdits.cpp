@@ -5,7 +5,7 @@
 #include "common/UiTexts.h"
 #include "speech/AutoRateStep.h"
 #include "timeline/CueLayoutSolver.h"
-#include "timeline/CueList.h"
+#include "timeline/CuePlan.h"
 #include "timeline/CueStretchRatios.h"
 #include "timeline/RateGrid.h"
 #include "timeline/TimelineServices.h"
@@ -172,14 +172,6 @@ void QuillbeatAudioProcessor::copySpokenSettings (SpokenCueSettings& spoken, int
     rateStep = settings.announceRateStep;
 }
 
-std::vector<CueEvent> QuillbeatAudioProcessor::planCuesFor (const ProjectTimeline& timeline,
-                                                            const SpokenCueSettings& s) const
-{
-    return buildCueList (timeline, static_cast<BarReadingMode> (s.barReadingMode), s.barCues,
-                         {s.announceTempoPreview, s.announceTimeSigPreview},
-                         static_cast<AnnouncementLanguage> (s.announcementLanguage));
-}
-
 juce::String QuillbeatAudioProcessor::applyCueOverrideEdit (BarCueOverride edit)
 {
     const juce::ScopedLock sl (stateLock);
@@ -198,10 +190,7 @@ juce::String QuillbeatAudioProcessor::applyCueOverrideEdit (BarCueOverride edit)
     if (!fineTuneVoice.prepare (getSpeechPackFile (), spoken.speechVoicePack, timeline.sampleRate))
         return textCueDurationUnmeasurable ();
 
-    const auto mode = static_cast<BarReadingMode> (spoken.barReadingMode);
-    const auto language = static_cast<AnnouncementLanguage> (spoken.announcementLanguage);
-    const auto cues =
-        applyOverridesToCues (planCuesFor (timeline, spoken), candidates, timeline, mode, spoken.barCues, language);
+    const auto cues = makeCuePlan (timeline, cuePlanSettingsOf (spoken), candidates);
 
     const CueEditContext context{timeline, rateStep, fineTuneVoice, guardSamples (timeline.sampleRate)};
     if (auto refusal = validateCueOverrideEdit (context, edit.bar, cuesOfBar (cues, edit.bar), candidates);
@@ -239,13 +228,13 @@ CueEditBatchResult QuillbeatAudioProcessor::applyCueOverrideBatch (std::vector<B
     if (!fineTuneVoice.prepare (getSpeechPackFile (), spoken.speechVoicePack, timeline.sampleRate))
         return refuseAll (textCueDurationUnmeasurable ());
 
+    // Planned once without overrides; each edit applies the working overrides to its own bar's cues.
+    const auto plan = cuePlanSettingsOf (spoken);
     std::map<int, std::vector<CueEvent>> byBar;
-    for (auto& cue : planCuesFor (timeline, spoken))
+    for (auto& cue : makeCuePlan (timeline, plan))
         byBar[cue.bar].push_back (std::move (cue));
     auto working = cueOverrides;
     const CueEditContext context{timeline, rateStep, fineTuneVoice, guardSamples (timeline.sampleRate)};
-    const auto mode = static_cast<BarReadingMode> (spoken.barReadingMode);
-    const auto language = static_cast<AnnouncementLanguage> (spoken.announcementLanguage);
 
     for (size_t i = 0; i < edits.size (); ++i)
     {
@@ -256,9 +245,10 @@ CueEditBatchResult QuillbeatAudioProcessor::applyCueOverrideBatch (std::vector<B
         if (edits[i].bar < 1 || group == byBar.end ())
             refusal = textTimelineUnavailableForEdit ();
         else
-            refusal = validateCueOverrideEdit (
-                context, edits[i].bar,
-                applyOverridesToCues (group->second, candidates, timeline, mode, spoken.barCues, language), candidates);
+            refusal = validateCueOverrideEdit (context, edits[i].bar,
+                                               applyOverridesToCues (group->second, candidates, timeline,
+                                                                     plan.readingMode, plan.barCues, plan.language),
+                                               candidates);
 
         if (refusal.isEmpty ())
         {

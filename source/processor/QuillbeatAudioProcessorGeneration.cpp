@@ -4,11 +4,8 @@
 
 #include "common/UiTexts.h"
 #include "processor/RenderReport.h"
-#include "speech/CueFiles.h"
 #include "speech/CueTrackRenderer.h"
 #include "speech/SpeechAssetLibrary.h"
-#include "speech/SpeechPackPath.h"
-#include "timeline/CueList.h"
 #include "timeline/TimelineServices.h"
 
 #include <limits>
@@ -24,24 +21,11 @@ std::unique_ptr<GenerationRequest> makeRequest (const DocumentSnapshot& frozen, 
     if (frozen.projectTimeline != nullptr)
         request->timeline = *frozen.projectTimeline;
     request->document = frozen;
-    request->barReadingMode = s.barReadingMode;
-    request->barCues = s.barCues;
-    request->announceTempoPreview = s.announceTempoPreview;
-    request->announceTimeSigPreview = s.announceTimeSigPreview;
+    request->cuePlan = cuePlanSettingsOf (s);
     request->speechVoicePack = s.speechVoicePack;
-    request->announcementLanguage = s.announcementLanguage;
     request->announceRateStep = s.announceRateStep;
     request->cueOverrides = overrides;
     return request;
-}
-
-std::vector<CueEvent> planCues (const GenerationRequest& r)
-{
-    const auto mode = static_cast<BarReadingMode> (r.barReadingMode);
-    const auto language = static_cast<AnnouncementLanguage> (r.announcementLanguage);
-    auto cues =
-        buildCueList (r.timeline, mode, r.barCues, {r.announceTempoPreview, r.announceTimeSigPreview}, language);
-    return applyOverridesToCues (std::move (cues), r.cueOverrides, r.timeline, mode, r.barCues, language);
 }
 } // namespace
 
@@ -87,7 +71,7 @@ void QuillbeatAudioProcessor::startSpeechGeneration ()
     pendingRequest = std::move (request);
     generationActive.exchange (true);
 
-    outputReady = false;
+    player.setOutputReady (false);
     {
         const juce::ScopedLock ol (outputLock);
         status.outputAvailable = false;
@@ -113,8 +97,8 @@ void QuillbeatAudioProcessor::run ()
         return;
 
     const auto cancel = makeCancelPredicate ();
-    const auto packFile = speechPackForTesting == juce::File () ? speechPackPath () : speechPackForTesting;
-    auto cues = planCues (*request);
+    const auto packFile = getSpeechPackFile ();
+    auto cues = makeCuePlan (request->timeline, request->cuePlan, request->cueOverrides);
     SpeechAssetLibrary library;
     CueRenderReport report;
     std::vector<int32_t> unfitBars;
@@ -186,70 +170,4 @@ bool QuillbeatAudioProcessor::isGenerating ()
     return status.sessionState == SessionState::Generating;
 }
 
-void QuillbeatAudioProcessor::invalidateOutputAndRefresh ()
-{
-    const juce::ScopedLock sl (stateLock);
-    timelineRevision.fetch_add (1);
-    analysisCounter.fetch_add (1);
-    clearClickTrack ();
-    stopAudition ();
-    invalidateGeneratedOutput ();
-    refreshOutputState ();
-}
-
-void QuillbeatAudioProcessor::invalidateGeneratedOutput ()
-{
-    const juce::ScopedLock sl (stateLock);
-    if (!isTimelineValid (recordedTimeline))
-        return;
-
-    SessionState oldState;
-    bool present = false;
-    juce::String oldPath;
-    const int oldSlot = cueSlotId;
-    {
-        const juce::ScopedLock ol (outputLock);
-        oldState = status.sessionState;
-        present = oldState == SessionState::Ready || status.outputPath.isNotEmpty ();
-        oldPath = status.outputPath;
-        if (present)
-        {
-            status.outputPath.clear ();
-            status.outputAvailable = false;
-            status.outputMaxProjectBar = 0;
-            status.hasWaveform = false;
-            status.waveformLoading = false;
-            status.emittedCueCount = 0;
-            ++status.thumbnailSerial;
-        }
-        if (oldState == SessionState::Ready || oldState == SessionState::Recorded)
-        {
-            status.sessionState = SessionState::Recorded;
-            status.statusText = textSettingsUpdated ();
-        }
-    }
-    if (!present)
-        return;
-
-    generationCounter->fetch_add (1);
-    publishedCues.clear ();
-    outputReady.exchange (false);
-    outputWavPath.clear ();
-    clearThumbnail ();
-    reportPreviewStreamMisses ();
-    closeAndWait ("invalidateGeneratedOutput");
-    if (oldState == SessionState::Generating)
-        return;
-    if (oldSlot > 0)
-    {
-        if (isCueSlotOurs (oldSlot))
-            deleteCueSlotFolder (oldSlot);
-    }
-    else if (oldPath.isNotEmpty ())
-    {
-        const juce::File old (oldPath);
-        if (old.existsAsFile () && isCueSlotOurs (cueSlotFromWavPath (old)))
-            old.deleteFile ();
-    }
-}
 } // namespace quillbeat

@@ -1,4 +1,5 @@
-// The processor's own state is the master copy; the settings document follows it on every refresh.
+// The session published to its two readers after every change: the settings document, which follows the
+// processor's own state (the master copy), and the audio thread's playback snapshot.
 #include "processor/QuillbeatAudioProcessor.h"
 
 #include "common/DiagnosticLog.h"
@@ -65,5 +66,25 @@ void QuillbeatAudioProcessor::applyDocumentState ()
 
     applySettingsToProcessor (current.settings);
     DiagnosticLog::instance ().add ("Document state rejected: " + error.code + " " + error.path, {});
+}
+
+void QuillbeatAudioProcessor::refreshOutputState ()
+{
+    const juce::ScopedLock sl (stateLock);
+    if (!stateLoadInProgress && !documentApplyInProgress)
+        applyDocumentState ();
+    publishPlaybackSnapshot ();
+}
+
+void QuillbeatAudioProcessor::publishPlaybackSnapshot ()
+{
+    auto snapshot = std::make_unique<PlaybackSnapshot> ();
+    snapshot->timeline = recordedTimeline;
+    snapshot->timeline.buildLookupIndex ();
+    snapshot->recordedAtMs = recordedTimeline.recordedAtMs;
+    snapshot->barEventCount = recordedTimeline.barEventCount;
+    snapshot->announce = settings.barCues;
+    snapshot->timelineRevision = timelineRevision.load ();
+    playbackSlot.publish (std::move (snapshot));
 }
 } // namespace quillbeat

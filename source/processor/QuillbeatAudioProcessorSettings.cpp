@@ -3,6 +3,7 @@
 #include "processor/QuillbeatAudioProcessor.h"
 
 #include "common/ProductInfo.h"
+#include "common/UiLanguage.h"
 #include "processor/VoicePackIds.h"
 #include "timeline/TimelineServices.h"
 
@@ -13,6 +14,12 @@ namespace
 constexpr int32_t kMaxBar = 9999;
 const juce::String kRateRefusal = "Desktop output uses its timeline sample rate";
 const juce::String kBetaRefusal = "Beta voices are unavailable in this build";
+
+int englishOrChinese ()
+{
+    return isEnglishUi () ? static_cast<int> (AnnouncementLanguage::english)
+                          : static_cast<int> (AnnouncementLanguage::chinese);
+}
 
 juce::var singleKeyPatch (const juce::Identifier& key, const juce::var& value)
 {
@@ -174,5 +181,27 @@ SettingsPanelStatus QuillbeatAudioProcessor::getSettingsPanelStatus (std::option
         out.barPlanRowsIncluded = true;
     }
     return out;
+}
+
+void QuillbeatAudioProcessor::setAnnouncementLanguageByUser (int language)
+{
+    const juce::ScopedLock sl (stateLock);
+    settings.announcementLanguageOverride = true;
+    setAnnouncementLanguage (language);
+}
+
+void QuillbeatAudioProcessor::followUiLanguage ()
+{
+    const juce::ScopedLock sl (stateLock);
+    if (!settings.announcementLanguageOverride)
+        setAnnouncementLanguage (englishOrChinese ());
+}
+
+void QuillbeatAudioProcessor::copySettingsIntoStatus ()
+{
+    const juce::ScopedLock sl (stateLock);
+    const juce::ScopedLock ol (outputLock);
+    status.settings = settings;
+    status.announceRateStep = settings.announceRateStep;
 }
 } // namespace quillbeat
