@@ -10,6 +10,7 @@ add_library(quillbeat_juce_options INTERFACE)
 target_compile_definitions(quillbeat_juce_options INTERFACE
     JUCE_WEB_BROWSER=0                 # no embedded browser: links open in the user's browser
     JUCE_USE_CURL=1                    # HTTP for the update check
+    JUCE_JACK=1                        # the standalone plays through JACK on machines without a sound card
     JUCE_LOAD_CURL_SYMBOLS_LAZILY=0    # linked directly, found through pkg-config
     JUCE_VST3_CAN_REPLACE_VST2=0       # there is no VST2 predecessor
     JUCE_PLUGINHOST_VST3=1             # the tests load the built plug-in through JUCE's own VST3 host

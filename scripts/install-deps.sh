@@ -8,11 +8,11 @@ packages=(
     juce-modules-source
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev libcurl4-openssl-dev libssl-dev
     libopus-dev libkissfft-dev
-    libasound2-dev libfreetype-dev libfontconfig1-dev
+    libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     librubberband-dev libsoundtouch-dev
-    espeak-ng flite festival festvox-us-slt-hts opus-tools xvfb xauth python3 xdotool
+    espeak-ng flite festival festvox-us-slt-hts opus-tools xvfb xauth python3 xdotool imagemagick jackd2
     pocketsphinx pocketsphinx-en-us python3-pocketsphinx
     fonts-inter fonts-wqy-microhei
     # Ardour 7: its headless Lua session and VST3 scanner load the plug-in in the tests.

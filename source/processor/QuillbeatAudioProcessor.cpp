@@ -178,6 +178,11 @@ juce::AudioProcessorEditor* QuillbeatAudioProcessor::createEditor ()
     if (!isTokenAlive (aliveToken.load ()))
         aliveToken.store (makeAliveToken ());
     appendShutdownBreadcrumb ("createEditor");
+    return makeEditor ();
+}
+
+juce::AudioProcessorEditor* QuillbeatAudioProcessor::makeEditor ()
+{
     return new PlaceholderEditor (*this);
 }
 
@@ -260,8 +265,3 @@ juce::File QuillbeatAudioProcessor::getSpeechPackFile () const
     return speechPackForTesting == juce::File () ? speechPackPath () : speechPackForTesting;
 }
 } // namespace quillbeat
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter ()
-{
-    return new quillbeat::QuillbeatAudioProcessor ();
-}

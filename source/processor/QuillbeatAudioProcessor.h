@@ -67,10 +67,10 @@ namespace quillbeat
 {
 struct ProcessorTestAccess;
 
-class QuillbeatAudioProcessor final : public juce::AudioProcessor,
-                                      public EditorSession,
-                                      private juce::Thread,
-                                      private juce::Timer
+class QuillbeatAudioProcessor : public juce::AudioProcessor,
+                                public EditorSession,
+                                private juce::Thread,
+                                private juce::Timer
 {
 public:
     QuillbeatAudioProcessor ();
@@ -451,9 +451,12 @@ private:
 
     juce::File speechPackForTesting; // empty: the pack beside the module
 
+protected:
+    // The window createEditor returns, made under the state lock: a placeholder here, where no window
+    // library is linked; the deliverables' processor returns the product window.
+    virtual juce::AudioProcessorEditor* makeEditor ();
+
+private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillbeatAudioProcessor)
 };
 } // namespace quillbeat
-
-// The framework's factory entry point of every deliverable.
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter ();

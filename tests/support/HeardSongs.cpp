@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace quillbeat::testing
 {
@@ -10,9 +11,27 @@ namespace
 {
 constexpr int kRenderTimeoutMs = 300'000;
 
+// The run's scratch folder: made with mkdtemp, so no other process or run shares its names, and removed at exit.
+class RunScratchFolder
+{
+public:
+    RunScratchFolder ()
+    {
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("quillbeat-heard-XXXXXX")
+                           .getFullPathName ()
+                           .toStdString ();
+        if (mkdtemp (pattern.data ()) != nullptr)
+            folder = juce::File (pattern);
+    }
+    ~RunScratchFolder () { folder.deleteRecursively (); }
+    juce::File folder;
+};
+
 juce::File scratch (const juce::String& name)
 {
-    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
+    static RunScratchFolder run;
+    return run.folder.getChildFile (name);
 }
 
 juce::String renderTrack (const juce::File& midi, const juce::File& wav, const juce::File& report,

@@ -41,7 +41,16 @@ void GeneratingOverlay::setActive (bool shouldBeActive)
 
 void GeneratingOverlay::setSpinnerAngle (float radians)
 {
+    angleSet = radians;
+    framesTurned = 0;
     spinnerAngle = radians;
+    repaint ();
+}
+
+void GeneratingOverlay::advanceFrame ()
+{
+    ++framesTurned;
+    spinnerAngle = angleSet + (float)framesTurned * kRadiansPerFrame;
     repaint ();
 }
 
@@ -96,7 +105,6 @@ void GeneratingOverlay::paint (juce::Graphics& g)
 
 void GeneratingOverlay::timerCallback ()
 {
-    spinnerAngle += kRadiansPerFrame;
-    repaint ();
+    advanceFrame ();
 }
 } // namespace quillbeat

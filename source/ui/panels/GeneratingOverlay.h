@@ -18,6 +18,8 @@ public:
     void setMessage (const juce::String& text);
     // Starts (33 ms) or stops the spinner's animation; repaints nothing itself.
     void setActive (bool shouldBeActive);
+    // One frame of the animation: the timer's step, 0.22 rad further.
+    void advanceFrame ();
     void setSpinnerAngle (float radians);
     void setSpinnerSize (float size);
     void setSpinnerBounds (juce::Rectangle<int> bounds);
@@ -27,6 +29,9 @@ public:
 
     const juce::String& getMessage () const { return message; }
     bool isActive () const { return active; }
+    bool isAnimating () const { return isTimerRunning (); }
+    // Frames turned since the angle was last set.
+    int getFramesTurned () const { return framesTurned; }
     float getSpinnerAngle () const { return spinnerAngle; }
     float getSpinnerSize () const { return spinnerSize; }
     juce::Rectangle<int> getSpinnerBounds () const { return spinnerBounds; }
@@ -47,6 +52,8 @@ private:
     float uiScale = 1.0f;
     float spinnerSize = 58.0f;
     float spinnerAngle = 0.0f;
+    float angleSet = 0.0f;
+    int framesTurned = 0;
     bool active = false;
     juce::Rectangle<int> spinnerBounds;
     juce::String message;

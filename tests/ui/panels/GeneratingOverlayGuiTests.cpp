@@ -3,6 +3,7 @@
 #include "ui/panels/GeneratingOverlay.h"
 
 #include "gui/GuiTestSupport.h"
+#include "ui/support/RepaintCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +13,6 @@ using namespace quillbeat::testing;
 namespace
 {
 const auto kAirport = makeThemePalette (kSkinAirport);
-
-class CountingOverlay final : public GeneratingOverlay
-{
-public:
-    void paint (juce::Graphics& g) override
-    {
-        ++paints;
-        GeneratingOverlay::paint (g);
-    }
-
-    int paints = 0;
-};
 
 // A page with a button, and the overlay over all of it.
 struct Page final : juce::Component
@@ -43,7 +32,7 @@ struct Page final : juce::Component
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
 
     juce::TextButton button{"Generate"};
-    CountingOverlay overlay;
+    GeneratingOverlay overlay;
     int clicks = 0;
 };
 
@@ -129,14 +118,15 @@ TEST (GeneratingOverlayGui, ScaleSizeAndState)
     EXPECT_TRUE (self && children);
 }
 
+// Counted where the overlay asks for a repaint itself: a paint the window system asks for is not one.
 TEST (GeneratingOverlayGui, SettersRepaintOnlyOnAChange)
 {
-    Page page;
-    auto& overlay = page.overlay;
+    GeneratingOverlay overlay;
+    overlay.setBounds (0, 0, 400, 300);
+    overlay.setVisible (true);
     overlay.setSpinnerBounds ({150, 80, 100, 100});
     overlay.setMessage ("Working");
-    ASSERT_TRUE (dispatchMessagesUntil ([&] { return overlay.paints > 0; }));
-    runMessages (100);
+    auto& counter = countRepaints (overlay);
 
     const struct
     {
@@ -161,38 +151,41 @@ TEST (GeneratingOverlayGui, SettersRepaintOnlyOnAChange)
          },
          true},
         {"an angle", [&] { overlay.setSpinnerAngle (0.0f); }, true},
+        {"a frame", [&] { overlay.advanceFrame (); }, true},
         {"a palette", [&] { overlay.setPalette (makeThemePalette (kSkinMilitary)); }, true},
         {"a scale", [&] { overlay.setUiScale (1.0f); }, true},
     };
     for (const auto& c : cases)
     {
-        const int before = overlay.paints;
+        const int before = counter.count;
         c.set ();
-        runMessages (80);
-        EXPECT_EQ (overlay.paints > before, c.repaints) << c.name;
+        EXPECT_EQ (counter.count - before, c.repaints ? 1 : 0) << c.name;
     }
 }
 
+// The frames are counted, not timed: the test waits for the timer's first frame, then turns them itself.
 TEST (GeneratingOverlayGui, TheSpinnerTurnsWhileActive)
 {
     Page page;
     auto& overlay = page.overlay;
-    overlay.setSpinnerAngle (0.0f);
+    overlay.setSpinnerAngle (0.5f);
+    EXPECT_FALSE (overlay.isAnimating ());
     overlay.setActive (true);
     EXPECT_TRUE (overlay.isActive ());
-    runMessages (400);
-    const float turned = overlay.getSpinnerAngle ();
-    const float frames = turned / GeneratingOverlay::kRadiansPerFrame;
-    EXPECT_GE (frames, 3.0f) << "a frame every 33 ms";
-    EXPECT_NEAR (frames, std::round (frames), 1e-3) << "0.22 rad each frame";
-    const int paintsWhileActive = overlay.paints;
-    EXPECT_GT (paintsWhileActive, 1);
+    EXPECT_TRUE (overlay.isAnimating ());
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return overlay.getFramesTurned () >= 1; })) << "the 33 ms timer runs";
 
     overlay.setActive (false);
-    runMessages (150);
-    const float stopped = overlay.getSpinnerAngle ();
-    runMessages (150);
-    EXPECT_FLOAT_EQ (overlay.getSpinnerAngle (), stopped);
+    EXPECT_FALSE (overlay.isAnimating ());
+    overlay.setSpinnerAngle (0.5f);
+    for (int frame = 1; frame <= 3; ++frame)
+    {
+        overlay.advanceFrame ();
+        EXPECT_EQ (overlay.getFramesTurned (), frame);
+        EXPECT_FLOAT_EQ (overlay.getSpinnerAngle (), 0.5f + (float)frame * GeneratingOverlay::kRadiansPerFrame);
+    }
+    runMessages (100);
+    EXPECT_EQ (overlay.getFramesTurned (), 3) << "a stopped spinner stays where it is";
 }
 
 TEST (GeneratingOverlayGui, TakesEveryClick)
