@@ -280,6 +280,8 @@ void QuillbeatAudioProcessorEditor::wireControls ()
 
     settingsPanel.setOnVoicePackSwitch ([this] (int voice) { onCatalogVoiceSwitched (voice); });
     settingsPanel.setOnVoicePackSelect ([this] (int voice) { onCatalogVoicePicked (voice); });
+    settingsPanel.onCheckForUpdates = [this] { checkForUpdatesManually (); };
+    settingsPanel.onSubmitFeedback = [this] (const juce::String& description) { onFeedbackSend (description); };
 }
 
 // Each child carries its member's name as its id, for accessibility tools and tests.
@@ -580,11 +582,6 @@ void QuillbeatAudioProcessorEditor::onCatalogVoiceSwitched (int voice)
 {
     pendingVoiceSwitch = voice;
     settingsPanel.refreshVoicePackCatalog (voice);
-}
-
-void QuillbeatAudioProcessorEditor::onUpdateCheckResult (const UpdateCheckResult& result)
-{
-    juce::ignoreUnused (result, updateDialogShown);
 }
 
 // ---- A dropped file ----

@@ -29,6 +29,7 @@
 //   QuillbeatAudioProcessorEditorRefresh.cpp  the 66 ms refresh, re-texting, the bars-not-generated notice
 //   QuillbeatAudioProcessorEditorPages.cpp    pages, skin, the Work page's setting controls, keys
 //   QuillbeatAudioProcessorEditorBusy.cpp     busy operations and the shared overlay
+//   QuillbeatAudioProcessorEditorResults.cpp  the update checks' and the issue report's answers
 // Message thread only.
 namespace quillbeat
 {
@@ -78,6 +79,10 @@ public:
     // Pages and skin.
     void showPage (int page);
     void applySkin (int theme);
+
+    // The automatic update check's answer: the update dialog at most once per window, never for the
+    // skipped release, nothing when unreachable or up to date.
+    void handleAutoUpdateResult (const UpdateCheckResult& result);
 
     // Busy operations: the shared overlay stands at least 300 ms; exactly one end per begin.
     void beginBusyOperation ();
@@ -164,7 +169,14 @@ private:
     void onWaveformSeek (float fraction);
     void onCatalogVoicePicked (int voice);
     void onCatalogVoiceSwitched (int voice);
+
+    // ---- Update and feedback answers (QuillbeatAudioProcessorEditorResults.cpp) ----
     void onUpdateCheckResult (const UpdateCheckResult& result);
+    void checkForUpdatesManually ();
+    void onUpdateInfo (const UpdateInfo& info);
+    void onManualUpdateCheckFinished ();
+    void onFeedbackSend (const juce::String& description);
+    void showFeedbackResult (const FeedbackSubmitResult& result);
 
     // ---- Layout (QuillbeatAudioProcessorEditorLayout.cpp) ----
     void layoutPanels (float s);
