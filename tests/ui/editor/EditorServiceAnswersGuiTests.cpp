@@ -202,8 +202,8 @@ TEST_F (EditorServiceAnswersGui, ASentReportEndsTheOverlayInTheSessionsMessage)
     open ();
     auto& page = openSettingsPage ();
     pressAndReleaseAt (control<juce::ToggleButton> (page, "reportIssueToggle"), {11, 11});
-    const juce::String cannotMail ("Cannot open mail client. Log copied to clipboard — please send manually to "
-                                   "help@maker.tld");
+    const auto cannotMail = juce::String::fromUTF8 ("Cannot open mail client. Log copied to clipboard — please send "
+                                                    "manually to help@maker.tld");
     for (const bool mailOpens : {true, false})
     {
         SCOPED_TRACE (mailOpens ? "a mail program" : "no mail program");
