@@ -123,7 +123,8 @@ TEST (EditorPainting, TheAirportLampAndNothingOverChildrenOnOtherPages)
     const auto centre = window.snapshot ().getPixelAt (lamp.getCentreX (), lamp.getCentreY ());
     EXPECT_LT (channelDistance (centre, palette.accentAlt), 40) << "Ready: a lit lamp in the second accent";
 
-    // The footer notice is engraved over the Work page only; the Settings page's panel lies there plain.
+    // The footer notice is engraved over the Work page only; over the Settings page the area shows the page's
+    // own footer as the page paints it alone.
     const auto notice = editor.getLayout ().footerNoticeArea;
     ASSERT_FALSE (notice.isEmpty ());
     const auto edges = [] (const juce::Image& image, juce::Rectangle<int> area)
@@ -136,5 +137,8 @@ TEST (EditorPainting, TheAirportLampAndNothingOverChildrenOnOtherPages)
     };
     EXPECT_GT (edges (window.snapshot (), notice), 20);
     editor.showPage (QuillbeatAudioProcessorEditor::settingsPage);
-    EXPECT_EQ (edges (window.snapshot (), notice), 0);
+    auto& page = *child (editor, "settingsPanel");
+    const auto onPage = notice.getIntersection (page.getBounds ()) - page.getPosition ();
+    EXPECT_EQ (edges (window.snapshot (), onPage + page.getPosition ()),
+               edges (page.createComponentSnapshot (page.getLocalBounds ()), onPage));
 }
