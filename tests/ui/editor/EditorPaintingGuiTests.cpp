@@ -123,8 +123,7 @@ TEST (EditorPainting, TheAirportLampAndNothingOverChildrenOnOtherPages)
     const auto centre = window.snapshot ().getPixelAt (lamp.getCentreX (), lamp.getCentreY ());
     EXPECT_LT (channelDistance (centre, palette.accentAlt), 40) << "Ready: a lit lamp in the second accent";
 
-    // The footer notice is engraved over the Work page only; over the Settings page the area shows the page's
-    // own footer as the page paints it alone.
+    // The footer notice is engraved over the Work page only; the Settings page's panel lies there plain.
     const auto notice = editor.getLayout ().footerNoticeArea;
     ASSERT_FALSE (notice.isEmpty ());
     const auto edges = [] (const juce::Image& image, juce::Rectangle<int> area)
@@ -137,8 +136,5 @@ TEST (EditorPainting, TheAirportLampAndNothingOverChildrenOnOtherPages)
     };
     EXPECT_GT (edges (window.snapshot (), notice), 20);
     editor.showPage (QuillbeatAudioProcessorEditor::settingsPage);
-    auto& page = *child (editor, "settingsPanel");
-    const auto onPage = notice.getIntersection (page.getBounds ()) - page.getPosition ();
-    EXPECT_EQ (edges (window.snapshot (), onPage + page.getPosition ()),
-               edges (page.createComponentSnapshot (page.getLocalBounds ()), onPage));
+    EXPECT_EQ (edges (window.snapshot (), notice), 0);
 }
