@@ -113,5 +113,8 @@ public:
     virtual DiagnosticsSnapshot collectDiagnostics () = 0;
     virtual juce::String describeFeedbackContents (const juce::String& description) = 0;
     virtual void submitFeedbackReport (const juce::String& description, FeedbackCallback callback) = 0;
+    // Opens a web address with the desktop's handler, the launcher the feedback mail goes through too;
+    // true when a handler started.
+    virtual bool openAddress (const juce::String& address) = 0;
 };
 } // namespace quillbeat

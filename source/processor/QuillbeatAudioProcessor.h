@@ -165,6 +165,8 @@ public:
     // Saves a report in the background, then opens the mail program (or copies the report to the clipboard)
     // and calls back; never once the processor has closed.
     void submitFeedbackReport (const juce::String& description, FeedbackCallback callback) override;
+    // Through the hand-off's link opener, the one the feedback mail takes.
+    bool openAddress (const juce::String& address) override;
 
     // ---- What the automation bridge calls through ProcessorAutomationOwner (message thread) ----
     DocumentSnapshot getDocumentSnapshot ();

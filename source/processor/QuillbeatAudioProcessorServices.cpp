@@ -143,4 +143,9 @@ void QuillbeatAudioProcessor::skipVersion (const juce::String& version)
     // Stored normalised, and saved.
     updateChecker.setSkippedVersion (version);
 }
+
+bool QuillbeatAudioProcessor::openAddress (const juce::String& address)
+{
+    return feedbackHandOff.openLink != nullptr && address.isNotEmpty () && feedbackHandOff.openLink (address);
+}
 } // namespace quillbeat

@@ -97,6 +97,11 @@ juce::String textViewLicenseAgreement ()
     return pickUiText ("查看许可协议（EULA）", "View License Agreement (EULA)");
 }
 
+juce::String textAllRightsReserved ()
+{
+    return "All Rights Reserved.";
+}
+
 juce::String textVersionLine (const juce::String& version)
 {
     return pickUiText ("版本：", "Version: ") + version + textBuildSuffix ();

@@ -26,6 +26,8 @@ juce::String textNoPreviewData ();
 juce::String textSystemLanguage ();
 juce::String textVoicePackColumn ();
 juce::String textViewLicenseAgreement ();
+// "All Rights Reserved." in both languages: the footer line has no Chinese text of its own.
+juce::String textAllRightsReserved ();
 
 // "Version: " / "版本：", the version unchanged, then textBuildSuffix.
 juce::String textVersionLine (const juce::String& version);

@@ -16,6 +16,10 @@ struct ServiceSettings
     juce::String releaseServiceHost = "releases.veldmark.com";
     // Host (optionally with ":port") of the maker's web site, a subdomain of makerDomain.
     juce::String webSiteHost = "www.veldmark.com";
+    // The licence agreement, linked from the Settings page; QUILLBEAT_EULA_URL may replace it.
+    juce::String licenceAgreementUrl = "https://www.veldmark.com/qb/eula/";
+    // The maker's web site, opened from the mark on the Settings page.
+    juce::String webSiteUrl = "https://www.veldmark.com/";
     // Mailbox that feedback reports are addressed to.
     juce::String supportMailboxAddress = "support@veldmark.com";
 };

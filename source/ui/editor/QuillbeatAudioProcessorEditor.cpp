@@ -283,6 +283,8 @@ void QuillbeatAudioProcessorEditor::wireControls ()
 
     settingsPanel.setOnVoicePackSwitch ([this] (int voice) { onCatalogVoiceSwitched (voice); });
     settingsPanel.setOnVoicePackSelect ([this] (int voice) { onCatalogVoicePicked (voice); });
+    settingsPanel.onCheckForUpdates = [this] { checkForUpdatesManually (); };
+    settingsPanel.onSubmitFeedback = [this] (const juce::String& description) { onFeedbackSend (description); };
 }
 
 // Each child carries its member's name as its id, for accessibility tools and tests.
@@ -585,8 +587,4 @@ void QuillbeatAudioProcessorEditor::onCatalogVoiceSwitched (int voice)
     settingsPanel.refreshVoicePackCatalog (voice);
 }
 
-void QuillbeatAudioProcessorEditor::onUpdateCheckResult (const UpdateCheckResult& result)
-{
-    juce::ignoreUnused (result, updateDialogShown);
-}
 } // namespace quillbeat

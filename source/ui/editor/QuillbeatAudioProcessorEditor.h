@@ -30,6 +30,7 @@
 //   QuillbeatAudioProcessorEditorPages.cpp    pages, skin, the Work page's setting controls, keys
 //   QuillbeatAudioProcessorEditorBusy.cpp     busy operations and the shared overlay
 //   QuillbeatAudioProcessorEditorMidiDrop.cpp a dropped MIDI file: the drop overlay and the import's dialogs
+//   QuillbeatAudioProcessorEditorResults.cpp  the update checks' and the issue report's answers
 // Message thread only.
 namespace quillbeat
 {
@@ -82,6 +83,10 @@ public:
     // Pages and skin.
     void showPage (int page);
     void applySkin (int theme);
+
+    // The automatic update check's answer: the update dialog at most once per window, never for the
+    // skipped release, nothing when unreachable or up to date.
+    void handleAutoUpdateResult (const UpdateCheckResult& result);
 
     // Busy operations: the shared overlay stands at least 300 ms; exactly one end per begin.
     void beginBusyOperation ();
@@ -171,7 +176,14 @@ private:
     void onWaveformSeek (float fraction);
     void onCatalogVoicePicked (int voice);
     void onCatalogVoiceSwitched (int voice);
+
+    // ---- Update and feedback answers (QuillbeatAudioProcessorEditorResults.cpp) ----
     void onUpdateCheckResult (const UpdateCheckResult& result);
+    void checkForUpdatesManually ();
+    void onUpdateInfo (const UpdateInfo& info);
+    void onManualUpdateCheckFinished ();
+    void onFeedbackSend (const juce::String& description);
+    void showFeedbackResult (const FeedbackSubmitResult& result);
 
     // ---- Layout (QuillbeatAudioProcessorEditorLayout.cpp) ----
     void layoutPanels (float s);

@@ -150,6 +150,11 @@ public:
         pendingFeedbackCallback = std::move (callback);
         record ("submitFeedbackReport", description);
     }
+    bool openAddress (const juce::String& address) override
+    {
+        record ("openAddress", address);
+        return true;
+    }
 
     int snapshotsTaken = 0;
     juce::String skippedVersion;
