@@ -123,7 +123,8 @@ TEST (EditorPainting, TheAirportLampAndNothingOverChildrenOnOtherPages)
     const auto centre = window.snapshot ().getPixelAt (lamp.getCentreX (), lamp.getCentreY ());
     EXPECT_LT (channelDistance (centre, palette.accentAlt), 40) << "Ready: a lit lamp in the second accent";
 
-    // The footer notice is engraved over the Work page only; the Settings page's panel lies there plain.
+    // The footer notice is engraved over the Work page only; on the Settings page the window paints nothing over
+    // its children there (the page draws its own footer in that place).
     const auto notice = editor.getLayout ().footerNoticeArea;
     ASSERT_FALSE (notice.isEmpty ());
     const auto edges = [] (const juce::Image& image, juce::Rectangle<int> area)
@@ -136,5 +137,14 @@ TEST (EditorPainting, TheAirportLampAndNothingOverChildrenOnOtherPages)
     };
     EXPECT_GT (edges (window.snapshot (), notice), 20);
     editor.showPage (QuillbeatAudioProcessorEditor::settingsPage);
-    EXPECT_EQ (edges (window.snapshot (), notice), 0);
+    juce::Image over (juce::Image::ARGB, editor.getWidth (), editor.getHeight (), true);
+    {
+        juce::Graphics g (over);
+        editor.paintOverChildren (g);
+    }
+    int painted = 0;
+    for (int y = notice.getY (); y < notice.getBottom (); ++y)
+        for (int x = notice.getX (); x < notice.getRight (); ++x)
+            painted += over.getPixelAt (x, y).getAlpha () != 0;
+    EXPECT_EQ (painted, 0);
 }
