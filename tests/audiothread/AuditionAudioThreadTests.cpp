@@ -20,6 +20,9 @@ namespace
 using Access = ProcessorTestAccess;
 constexpr int kBlocks = 10000;
 constexpr int kChurnRounds = 50;
+// A loaded machine may keep the audio thread off the core while an audition is installed: the churn goes on,
+// up to this many rounds, until one block has played an audition.
+constexpr int kMostChurnRounds = 20000;
 constexpr juce::int64 kSnapshotRevision = 7;
 
 ClickTrack beatClicks (const ProjectTimeline& timeline)
@@ -86,7 +89,9 @@ TEST (AuditionOnTheAudioThread, BlocksStayQuietWhileAuditionsAndClickTracksChang
             block.run (*processor);
 
             const ScopedActivityCount scope;
-            for (int k = 0; k < kBlocks || rounds.load () < kChurnRounds; ++k)
+            for (int k = 0;
+                 k < kBlocks || rounds.load () < kChurnRounds || (auditioned == 0 && rounds.load () < kMostChurnRounds);
+                 ++k)
             {
                 head.info = hostAt (static_cast<juce::int64> (k % 700) * kPlaybackBlock, k % 5 != 0);
                 block.run (*processor);
