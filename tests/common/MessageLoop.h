@@ -25,4 +25,20 @@ inline bool dispatchMessagesUntil (const std::function<bool ()>& done)
     }
     return done ();
 }
+// Dispatches until done() holds for up to two minutes: renders take that long in the sanitizer builds.
+inline bool pump (const std::function<bool ()>& done)
+{
+    const auto end = juce::Time::getMillisecondCounter () + 120000;
+    while (!done () && juce::Time::getMillisecondCounter () < end)
+        dispatchMessagesUntil (done);
+    return done ();
+}
+
+// Delivers what is already posted.
+inline void drainPostedMessages ()
+{
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
+}
 } // namespace quillbeat::testing

@@ -4,6 +4,7 @@
 // dialogs are answered with the pointer and the keyboard; the busy overlay's 300 ms run on the test's clock.
 #include "ui/editor/QuillbeatAudioProcessorEditor.h"
 
+#include "common/MessageLoop.h"
 #include "common/ScopedUiLanguage.h"
 #include "common/UiTexts.h"
 #include "common/UserPrefs.h"
@@ -14,6 +15,7 @@
 #include "timeline/MidiTimelineImport.h"
 #include "ui/look/StandardDialogContents.h"
 #include "ui/support/EditorProbe.h"
+#include "ui/support/UnreachableServices.h"
 
 #include <gtest/gtest.h>
 
@@ -23,24 +25,6 @@ using namespace quillbeat::testing;
 namespace
 {
 constexpr double kRate = 48000.0;
-
-ServiceSettings unreachableServices ()
-{
-    ServiceSettings services;
-    services.scheme = "http";
-    services.releaseServiceHost = "127.0.0.1:9";
-    services.webSiteHost = "127.0.0.1:9";
-    return services;
-}
-
-// Renders take long in the sanitizer builds: up to two minutes.
-bool pump (const std::function<bool ()>& done)
-{
-    const auto end = juce::Time::getMillisecondCounter () + 120000;
-    while (!done () && juce::Time::getMillisecondCounter () < end)
-        dispatchMessagesUntil (done);
-    return done ();
-}
 
 juce::File songFile (const juce::String& name, int bars, int numerator = 4)
 {

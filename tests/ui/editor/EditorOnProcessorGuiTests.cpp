@@ -10,6 +10,7 @@
 #include "support/SongFixtures.h"
 #include "ui/look/PaintProbe.h"
 #include "ui/support/EditorProbe.h"
+#include "ui/support/UnreachableServices.h"
 
 #include <gtest/gtest.h>
 
@@ -18,33 +19,6 @@ using namespace quillbeat::testing;
 
 namespace
 {
-// The automatic update check goes to a closed local port and reaches nobody.
-ServiceSettings unreachableServices ()
-{
-    ServiceSettings services;
-    services.scheme = "http";
-    services.releaseServiceHost = "127.0.0.1:9";
-    services.webSiteHost = "127.0.0.1:9";
-    return services;
-}
-
-// The sanitizer builds render slowly: up to two minutes.
-bool pump (const std::function<bool ()>& done)
-{
-    const auto end = juce::Time::getMillisecondCounter () + 120000;
-    while (!done () && juce::Time::getMillisecondCounter () < end)
-        dispatchMessagesUntil (done);
-    return done ();
-}
-
-// Delivers what is already posted.
-void drainMessages ()
-{
-    while (juce::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
-}
-
 struct Session
 {
     Session () : processor (unreachableServices (), FeedbackHandOff::ofThisSystem ()) {}
@@ -52,7 +26,7 @@ struct Session
     ~Session ()
     {
         window = nullptr;
-        drainMessages ();
+        drainPostedMessages ();
     }
 
     EditorSnapshot snapshot () { return processor.takeEditorSnapshot (); }
@@ -240,7 +214,7 @@ TEST (EditorOnProcessor, OpeningTheWindowLeavesATacticalProjectAndItsTrack)
         auto& editor = *session.window;
         for (int tick = 0; tick < 3; ++tick)
             editor.timerCallback ();
-        drainMessages (); // the changes a notification would have posted
+        drainPostedMessages (); // the changes a notification would have posted
         for (const auto* id : {"announceBarsToggle", "announceTempoToggle", "announceTimeSigToggle",
                                "customStartSwitch", "customEndSwitch", "mutePreviewButton"})
         {

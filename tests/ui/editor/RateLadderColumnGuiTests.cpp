@@ -35,13 +35,6 @@ struct Ladder
     std::vector<int> reported;
 };
 
-void drainMessages ()
-{
-    while (juce::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
-}
-
 constexpr float kMinusX = 5.0f, kPlusX = 115.0f;
 } // namespace
 
@@ -167,11 +160,11 @@ TEST (RateLadderColumnGui, AMenuOutlivingItsColumnReportsNothing)
         column->setVisible (true);
         column->onChange = [&] (int step) { reported.push_back (step); };
         column->showRateMenu ();
-        drainMessages ();
+        drainPostedMessages ();
         ASSERT_GT (juce::PopupMenu::dismissAllActiveMenus () ? 1 : 0, 0) << "the menu was open";
         column->showRateMenu ();
     }
     juce::PopupMenu::dismissAllActiveMenus ();
-    drainMessages ();
+    drainPostedMessages ();
     EXPECT_TRUE (reported.empty ());
 }

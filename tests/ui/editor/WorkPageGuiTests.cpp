@@ -13,6 +13,7 @@
 #include "ui/look/QuillbeatLookAndFeel.h"
 #include "ui/support/EditorProbe.h"
 #include "ui/support/MouseEvents.h"
+#include "ui/support/UnreachableServices.h"
 
 #include <gtest/gtest.h>
 
@@ -24,31 +25,6 @@ using namespace quillbeat::testing;
 namespace
 {
 constexpr int kBlock = 512;
-
-ServiceSettings unreachableServices ()
-{
-    ServiceSettings services;
-    services.scheme = "http";
-    services.releaseServiceHost = "127.0.0.1:9";
-    services.webSiteHost = "127.0.0.1:9";
-    return services;
-}
-
-// The sanitizer builds render slowly: up to two minutes.
-bool pump (const std::function<bool ()>& done)
-{
-    const auto end = juce::Time::getMillisecondCounter () + 120000;
-    while (!done () && juce::Time::getMillisecondCounter () < end)
-        dispatchMessagesUntil (done);
-    return done ();
-}
-
-void drainMessages ()
-{
-    while (juce::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
-}
 
 std::unique_ptr<QuillbeatAudioProcessor> standaloneProcessor ()
 {
@@ -66,7 +42,7 @@ struct Standalone
     ~Standalone ()
     {
         window = nullptr;
-        drainMessages ();
+        drainPostedMessages ();
         processor->releaseResources ();
     }
 
@@ -120,7 +96,7 @@ struct Standalone
     void click (const char* id)
     {
         child<juce::Button> (*window, id)->triggerClick ();
-        drainMessages ();
+        drainPostedMessages ();
     }
 
     juce::String text (const char* id) { return child<juce::Label> (*window, id)->getText (); }
@@ -147,10 +123,10 @@ TEST (WorkPageGui, GenerateRevealsTheTrackThenPlaySpaceAndAClickDriveIt)
     editor.timerCallback ();
     EXPECT_TRUE (editor.getGeneratingOverlay ().isVisible ());
     ASSERT_TRUE (pump ([&] { return app.ready () && app.processor->getOutputThumbnail ().isFullyLoaded (); }));
-    drainMessages ();
+    drainPostedMessages ();
     app.time.now += 500; // the overlay's least time
     editor.timerCallback ();
-    drainMessages ();
+    drainPostedMessages ();
     EXPECT_FALSE (editor.getGeneratingOverlay ().isVisible ());
     ASSERT_TRUE (view.isRevealActive ()) << "a new output is revealed";
     EXPECT_FALSE (view.isLoading ());
@@ -280,7 +256,7 @@ TEST (WorkPageGui, TheSettingRowsReachTheProcessor)
     app.open ();
     auto& editor = *app.window;
     editor.timerCallback ();
-    drainMessages ();
+    drainPostedMessages ();
 
     auto& mode = *child<juce::ComboBox> (editor, "readingModeBox");
     for (const int item : {2, 1})

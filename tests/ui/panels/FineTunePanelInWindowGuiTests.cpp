@@ -9,6 +9,7 @@
 #include "ui/panels/BarLaneRow.h"
 #include "ui/panels/FineTunePanel.h"
 #include "ui/support/EditorProbe.h"
+#include "ui/support/UnreachableServices.h"
 
 #include <gtest/gtest.h>
 
@@ -18,25 +19,6 @@ using namespace quillbeat::testing;
 namespace
 {
 constexpr int kBarTicks = 4 * 960;
-
-// The window's automatic update check goes to a closed local port.
-ServiceSettings unreachableServices ()
-{
-    ServiceSettings services;
-    services.scheme = "http";
-    services.releaseServiceHost = "127.0.0.1:9";
-    services.webSiteHost = "127.0.0.1:9";
-    return services;
-}
-
-// Two minutes at most: the sanitizer builds render slowly, and the loop only waits.
-bool pump (const std::function<bool ()>& done)
-{
-    const auto end = juce::Time::getMillisecondCounter () + 120000;
-    while (!done () && juce::Time::getMillisecondCounter () < end)
-        dispatchMessagesUntil (done);
-    return done ();
-}
 
 struct GeneratedSession
 {

@@ -23,13 +23,6 @@ juce::StringArray runTexts (const juce::String& label, bool open, bool bracketed
     return texts;
 }
 
-void drainMessages ()
-{
-    while (juce::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
-}
-
 const juce::String kOpen = juce::String::fromUTF8 ("\xe2\x96\xbc");
 const juce::String kClosed = juce::String::fromUTF8 ("\xe2\x97\x80");
 } // namespace
@@ -149,9 +142,9 @@ TEST (IndicatorChipsGui, AChipDeletedWithItsMenuOpenIsClean)
         EXPECT_TRUE (language.isMenuOpen ());
         voice.showMenu ();
         EXPECT_TRUE (voice.isMenuOpen ());
-        drainMessages ();
+        drainPostedMessages ();
     }
     juce::PopupMenu::dismissAllActiveMenus ();
-    drainMessages ();
+    drainPostedMessages ();
     EXPECT_TRUE (reported.empty ());
 }
