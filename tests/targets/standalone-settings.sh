@@ -101,9 +101,15 @@ if [ -n "$window" ]; then
     await_windows $((alone + 1)) && echo "message shown"
     import -window root -depth 8 "$shots/message.ppm" 2> /dev/null
     # Escape goes to the window with the keyboard focus: the message gets it first, as a window manager gives it.
-    dialog=$(xdotool search --onlyvisible --pid "$pid" 2> /dev/null | grep -vx "$window" | tail -n 1)
-    [ -n "$dialog" ] && xdotool windowfocus --sync "$dialog" 2> /dev/null
-    xdotool key Escape
+    # A loaded machine may map the message before it takes keys: the key is pressed again while it stays open.
+    for _ in $(seq 1 5); do
+        dialog=$(xdotool search --onlyvisible --pid "$pid" 2> /dev/null | grep -vx "$window" | tail -n 1)
+        [ -z "$dialog" ] && break
+        xdotool windowfocus --sync "$dialog" 2> /dev/null
+        xdotool key Escape
+        for _ in $(seq 1 20); do [ "$(windows)" -eq "$alone" ] && break; sleep 0.1; done
+        [ "$(windows)" -eq "$alone" ] && break
+    done
     await_windows "$alone" && echo "message closed"
 
     # The licence link in the page's footer.

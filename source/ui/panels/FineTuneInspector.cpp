@@ -39,9 +39,10 @@ juce::String twoDecimals (double value)
 
 juce::String textBeforeCustomStart (int bar)
 {
-    return pickUiText ("第 " + juce::String (bar) + " 小节在自定义起点之前，不报小节号，没有可改的文案",
-                       "Bar " + juce::String (bar) +
-                           " comes before the custom start bar and speaks no number, so its text cannot be set");
+    // The texts stay whole UTF-8 literals: a juce::String made from a piece of one would read it as ASCII.
+    return pickUiText ("第 {bar} 小节在自定义起点之前，不报小节号，没有可改的文案",
+                       "Bar {bar} comes before the custom start bar and speaks no number, so its text cannot be set")
+        .replace ("{bar}", juce::String (bar));
 }
 } // namespace
 
