@@ -7,7 +7,19 @@
 set -euo pipefail
 
 server=
-trap '[ -n "$server" ] && { kill "$server" 2> /dev/null; wait "$server" 2> /dev/null; }' EXIT
+# Ends the server: a SIGTERM that reaches it while it starts up or resets is lost, so it is killed after 5 s.
+stop_server () {
+    [ -n "$server" ] || return 0
+    kill "$server" 2> /dev/null || true
+    for _ in $(seq 1 50); do
+        kill -0 "$server" 2> /dev/null || break
+        sleep 0.1
+    done
+    kill -KILL "$server" 2> /dev/null || true
+    wait "$server" 2> /dev/null || true
+    server=
+}
+trap stop_server EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
 
@@ -29,9 +41,7 @@ for _ in $(seq 1 50); do
     done
     [ -n "$display" ] && break
     # Another server took the number first, or this one is too slow: end it and try another number.
-    kill "$server" 2> /dev/null || true
-    wait "$server" 2> /dev/null || true
-    server=
+    stop_server
 done
 [ -n "$display" ] || { echo "with-display.sh: no virtual X server could start" >&2; exit 1; }
 
