@@ -5,6 +5,7 @@
 #include "common/ScopedUiLanguage.h"
 #include "common/UiTexts.h"
 #include "processor/ProcessorTestAccess.h"
+#include "processor/RecordingDesktop.h"
 #include "processor/services/BreadcrumbCount.h"
 #include "processor/services/FeedbackFiles.h"
 #include "processor/services/FeedbackReport.h"
@@ -38,29 +39,6 @@ juce::File home ()
 {
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 }
-
-// Records every link handed to the desktop and every text put on the clipboard; a link opens
-// only while `opens` holds.
-struct RecordingDesktop
-{
-    juce::StringArray links;
-    juce::StringArray clipboard;
-    bool opens = true;
-
-    FeedbackHandOff handOff ()
-    {
-        return {[this] (const juce::String& link)
-                {
-                    links.add (link);
-                    return opens;
-                },
-                [this] (const juce::String& text)
-                {
-                    clipboard.add (text);
-                    return true;
-                }};
-    }
-};
 
 class ProcessorServicesTest : public ::testing::Test
 {

@@ -4,6 +4,7 @@
 #include "ui/editor/QuillbeatAudioProcessorEditor.h"
 
 #include "common/DiagnosticLog.h"
+#include "common/MessageLoop.h"
 #include "common/ScopedUiLanguage.h"
 #include "common/UiTexts.h"
 #include "processor/services/LocalHttpServer.h"
@@ -28,19 +29,6 @@ juce::String release (const juce::String& version)
 {
     return "{\"version\": \"" + version + "\", \"download_url_win\": \"https://dl.maker.tld/qb-" + version +
            "-win-setup.exe\", \"user_release_notes\": \"\"}";
-}
-
-// Dispatches messages until the condition holds; the bound only keeps a missing answer from hanging.
-bool waitFor (const std::function<bool ()>& condition)
-{
-    const auto giveUp = juce::Time::getMillisecondCounter () + 120000;
-    while (!condition ())
-    {
-        if (juce::Time::getMillisecondCounter () > giveUp)
-            return false;
-        dispatchMessagesUntil ([&] { return condition (); });
-    }
-    return true;
 }
 
 struct EditorServiceAnswersGui : ::testing::Test
@@ -120,7 +108,7 @@ TEST_F (EditorServiceAnswersGui, TheAutomaticCheckOpensTheDialogOnceAndNeverForA
 {
     server.answer (kFirstEndpoint, 200, release ("2.6.0"));
     open ();
-    ASSERT_TRUE (waitFor ([this] { return dialogOverWindow<UpdateAvailableContent> () != nullptr; }))
+    ASSERT_TRUE (pump ([this] { return dialogOverWindow<UpdateAvailableContent> () != nullptr; }))
         << DiagnosticLog::instance ().joined ();
 
     // Later answers to this window: the dialog was shown once already.
@@ -183,10 +171,10 @@ TEST_F (EditorServiceAnswersGui, AManualCheckHoldsTheOverlayAndAlwaysShowsItsOut
         pressAndReleaseAt (button, button.getLocalBounds ().getCentre ());
         EXPECT_TRUE (window->isBusy ());
         if (c.message == nullptr)
-            ASSERT_TRUE (waitFor ([this] { return dialogOverWindow<UpdateAvailableContent> () != nullptr; }));
+            ASSERT_TRUE (pump ([this] { return dialogOverWindow<UpdateAvailableContent> () != nullptr; }));
         else
         {
-            ASSERT_TRUE (waitFor ([this] { return dialogOverWindow<MessageContent> () != nullptr; }));
+            ASSERT_TRUE (pump ([this] { return dialogOverWindow<MessageContent> () != nullptr; }));
             EXPECT_EQ (dialogOverWindow<MessageContent> ()->getMessageEditor ().getText (), c.message);
         }
         EXPECT_TRUE (window->isBusy ()) << "until 300 ms have passed";
@@ -219,7 +207,7 @@ TEST_F (EditorServiceAnswersGui, ASentReportEndsTheOverlayInTheSessionsMessage)
         click (confirmation->getConfirmButton ());
         EXPECT_TRUE (window->isBusy ());
 
-        ASSERT_TRUE (waitFor ([this] { return dialogOverWindow<MessageContent> () != nullptr; }));
+        ASSERT_TRUE (pump ([this] { return dialogOverWindow<MessageContent> () != nullptr; }));
         const auto message = dialogOverWindow<MessageContent> ()->getMessageEditor ().getText ();
         EXPECT_TRUE (window->isBusy ()) << "until 300 ms have passed";
         endOfBusyMinimum ();

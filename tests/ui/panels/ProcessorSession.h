@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/QuillbeatAudioProcessor.h"
+#include "processor/RecordingDesktop.h"
 #include "processor/services/LocalHttpServer.h"
 
 #include <memory>
@@ -9,27 +10,6 @@
 // clipboard text, its release service at a local address (by default one where nothing listens).
 namespace quillbeat::testing
 {
-struct RecordingDesktop
-{
-    juce::StringArray links;
-    juce::StringArray clipboard;
-    bool opens = true;
-
-    FeedbackHandOff handOff ()
-    {
-        return {[this] (const juce::String& link)
-                {
-                    links.add (link);
-                    return opens;
-                },
-                [this] (const juce::String& text)
-                {
-                    clipboard.add (text);
-                    return true;
-                }};
-    }
-};
-
 inline ServiceSettings servicesAt (const juce::String& hostAndPort)
 {
     ServiceSettings settings;

@@ -2,6 +2,7 @@
 // its three buttons, and the messages of a manual check.
 #include "ui/panels/UpdateOutcome.h"
 
+#include "common/MessageLoop.h"
 #include "common/ProductInfo.h"
 #include "common/ScopedUiLanguage.h"
 #include "common/UiTexts.h"
@@ -27,19 +28,6 @@ juce::String release (const juce::String& version)
 {
     return "{\"version\": \"" + version + "\", \"download_url_win\": \"" + kInstaller +
            "\", \"user_release_notes\": \"- faster\"}";
-}
-
-// Dispatches messages until the condition holds; the bound only keeps a missing answer from hanging.
-bool waitFor (const std::function<bool ()>& condition)
-{
-    const auto giveUp = juce::Time::getMillisecondCounter () + 60000;
-    while (!condition ())
-    {
-        if (juce::Time::getMillisecondCounter () > giveUp)
-            return false;
-        dispatchMessagesUntil ([&] { return condition (); });
-    }
-    return true;
 }
 
 struct UpdateOutcomeGui : ::testing::Test
@@ -179,7 +167,7 @@ TEST_F (UpdateOutcomeGui, DownloadOpensOnlyATrustedLinkElseTheProductPage)
     session->desktop.links.clear ();
     session->desktop.opens = false;
     click (showRelease ({"2.6.0", "", kInstaller})->getDownloadButton ());
-    ASSERT_TRUE (waitFor ([this] { return contentOf<MessageContent> (theDialog ()) != nullptr; }));
+    ASSERT_TRUE (pump ([this] { return contentOf<MessageContent> (theDialog ()) != nullptr; }));
     EXPECT_EQ (session->desktop.links, juce::StringArray (kInstaller));
     EXPECT_EQ (messageShown (), "Cannot open browser. Please visit manually:\n" + juce::String (kReleasesPageUrl));
     EXPECT_FALSE (updatePrefsFile ().existsAsFile ());
@@ -207,7 +195,7 @@ TEST_F (UpdateOutcomeGui, AManualCheckShowsItsOutcomeOverTheAnchor)
         c.serve ();
         int finished = 0;
         checkForUpdatesInteractive (anchor.get (), **session, kAirport, 1.0f, nullptr, [&] { ++finished; });
-        ASSERT_TRUE (waitFor ([&] { return finished > 0; }));
+        ASSERT_TRUE (pump ([&] { return finished > 0; }));
         EXPECT_EQ (finished, 1);
         ASSERT_NE (theDialog (), nullptr);
         EXPECT_TRUE (theDialog ()->wasOpenedOver (*anchor));
@@ -232,7 +220,7 @@ TEST_F (UpdateOutcomeGui, AnOwnHandlerTakesTheReleaseAndAGoneAnchorDropsTheOutco
     checkForUpdatesInteractive (
         anchor.get (), **session, kAirport, 1.0f, [&] (const UpdateInfo& info) { offered.push_back (info); },
         [&] { ++finished; });
-    ASSERT_TRUE (waitFor ([&] { return finished > 0; }));
+    ASSERT_TRUE (pump ([&] { return finished > 0; }));
     ASSERT_EQ (offered.size (), 1u);
     EXPECT_EQ (offered[0].version, "2.6.0");
     EXPECT_TRUE (openDialogs ().empty ());
@@ -248,7 +236,7 @@ TEST_F (UpdateOutcomeGui, AnOwnHandlerTakesTheReleaseAndAGoneAnchorDropsTheOutco
     // Posted after the outcome, so it runs after it.
     bool drained = false;
     juce::MessageManager::callAsync ([&] { drained = true; });
-    ASSERT_TRUE (waitFor ([&] { return drained; }));
+    ASSERT_TRUE (pump ([&] { return drained; }));
     EXPECT_TRUE (openDialogs ().empty ());
     EXPECT_EQ (finished, 1);
 }
