@@ -8,12 +8,13 @@ namespace quillbeat
 {
 namespace
 {
-// Far more than a song's distinct cues at all steps; a bound so a long session cannot grow without end.
-constexpr size_t kMaxRememberedLengths = 200000;
+// Far more than a song's distinct cues; a bound so a long session cannot grow without end.
+constexpr size_t kMaxRememberedCues = 100000;
+constexpr int32_t kSlowestKeptStep = -1; // the automatic step, measured as the renderer measures it
 } // namespace
 
-// FNV-1a over the atoms' UTF-8 bytes, each atom closed by its terminating zero, then the step.
-uint64_t CueLengthMemo::keyOf (const CueEvent& cue, int32_t rateStep)
+// FNV-1a over the atoms' UTF-8 bytes, each atom closed by its terminating zero.
+uint64_t CueLengthMemo::keyOf (const CueEvent& cue)
 {
     constexpr uint64_t kPrime = 0x100000001b3ULL;
     uint64_t key = 0xcbf29ce484222325ULL;
@@ -23,7 +24,7 @@ uint64_t CueLengthMemo::keyOf (const CueEvent& cue, int32_t rateStep)
             key = (key ^ static_cast<unsigned char> (*c)) * kPrime;
         key *= kPrime;
     }
-    return (key ^ static_cast<uint32_t> (rateStep)) * kPrime;
+    return key;
 }
 
 bool CueLengthMemo::sameAtoms (const std::vector<juce::String>& a, const std::vector<juce::String>& b)
@@ -36,29 +37,52 @@ bool CueLengthMemo::sameAtoms (const std::vector<juce::String>& a, const std::ve
     return true;
 }
 
+std::optional<size_t> CueLengthMemo::slotOf (int32_t rateStep)
+{
+    const auto slot = static_cast<int64_t> (rateStep) - kSlowestKeptStep;
+    if (slot < 0 || slot >= static_cast<int64_t> (kKeptSteps))
+        return std::nullopt;
+    return static_cast<size_t> (slot);
+}
+
 std::optional<int64_t> CueLengthMemo::find (const CueEvent& cue, int32_t rateStep) const
 {
-    const auto key = keyOf (cue, rateStep);
+    const auto slot = slotOf (rateStep);
+    if (!slot)
+        return std::nullopt;
+    const auto key = keyOf (cue);
     const std::lock_guard<std::mutex> lock (mutex);
     const auto found = lengths.find (key);
-    if (found == lengths.end () || found->second.rateStep != rateStep || !sameAtoms (found->second.atoms, cue.atomIds))
+    if (found == lengths.end () || found->second.lengths[*slot] < 1 || !sameAtoms (found->second.atoms, cue.atomIds))
         return std::nullopt;
-    return found->second.length;
+    return found->second.lengths[*slot];
 }
 
 void CueLengthMemo::remember (const CueEvent& cue, int32_t rateStep, int64_t length)
 {
-    const auto key = keyOf (cue, rateStep);
+    const auto slot = slotOf (rateStep);
+    if (!slot || length < 1)
+        return;
+    const auto key = keyOf (cue);
     const std::lock_guard<std::mutex> lock (mutex);
-    if (lengths.size () >= kMaxRememberedLengths)
-        lengths.clear ();
-    lengths.insert_or_assign (key, Entry{cue.atomIds, rateStep, length});
+    auto entry = lengths.find (key);
+    if (entry == lengths.end () || !sameAtoms (entry->second.atoms, cue.atomIds))
+    {
+        if (lengths.size () >= kMaxRememberedCues)
+            lengths.clear ();
+        entry = lengths.insert_or_assign (key, Entry{cue.atomIds, {}}).first;
+    }
+    entry->second.lengths[*slot] = length;
 }
 
 size_t CueLengthMemo::size () const
 {
     const std::lock_guard<std::mutex> lock (mutex);
-    return lengths.size ();
+    size_t known = 0;
+    for (const auto& [key, entry] : lengths)
+        for (const auto length : entry.lengths)
+            known += length > 0 ? 1 : 0;
+    return known;
 }
 
 int64_t measureCueLengthRemembered (CueRenderContext& context, const CueEvent& cue, int32_t rateStep,

@@ -6,6 +6,7 @@
 
 #include "timeline/CueEvent.h"
 
+#include <array>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -21,21 +22,26 @@ class CueLengthMemo
 public:
     std::optional<int64_t> find (const CueEvent& cue, int32_t rateStep) const;
     void remember (const CueEvent& cue, int32_t rateStep, int64_t length);
+    // The lengths known, over all cues and steps.
     size_t size () const;
 
 private:
+    static constexpr size_t kKeptSteps = 7; // the automatic step and the six rungs
+
+    // One cue's atoms with its lengths at each step (0 while unknown): the steps an automatic choice tries
+    // one after another are found in one place.
     struct Entry
     {
         std::vector<juce::String> atoms;
-        int32_t rateStep = 0;
-        int64_t length = 0;
+        std::array<int64_t, kKeptSteps> lengths{};
     };
 
-    static uint64_t keyOf (const CueEvent& cue, int32_t rateStep);
+    static uint64_t keyOf (const CueEvent& cue);
     static bool sameAtoms (const std::vector<juce::String>& a, const std::vector<juce::String>& b);
+    static std::optional<size_t> slotOf (int32_t rateStep);
 
     mutable std::mutex mutex;
-    std::unordered_map<uint64_t, Entry> lengths; // by keyOf; the entry's atoms and step settle a collision
+    std::unordered_map<uint64_t, Entry> lengths; // by keyOf; the entry's atoms settle a collision
 };
 
 // measureCueAudioLength through the memo when there is one; failures are measured again, as their reason
