@@ -62,7 +62,7 @@ shoot () { import -window "$window" -depth 8 "$shots/$1.ppm" 2> /dev/null; }
 differs () { # shot1 shot2 x y w h, in editor points
     [ "$(python3 "$probe" differ "$shots/$1.ppm" "$shots/$2.ppm" $((ox + $3)) $((oy + $4)) "$5" "$6")" -gt 0 ]
 }
-rendered () { find "$documents" -name '*.wav' -type f 2> /dev/null | head -n 1; }
+rendered () { find "$documents" -name '*.wav' ! -name '.*' -type f 2> /dev/null | head -n 1; }
 
 # Editor points at scale 1 (540 x 620): Generate at (155, 382, 230, 58), the waveform at (28, 462, 484, 112).
 wave_x=28 wave_y=462 wave_w=484 wave_h=112
