@@ -19,7 +19,8 @@ for tool in Xvfb xdotool jackd jack_lsp import python3; do
 done
 
 work=$(mktemp -d)
-[ -n "${QB_KEEP:-}" ] && echo "keeping $work" || trap 'rm -rf "$work"' EXIT
+# QB_KEEP=1 keeps the screenshots and logs for a look afterwards.
+if [ -n "${QB_KEEP:-}" ]; then echo "keeping $work"; else trap 'rm -rf "$work"' EXIT; fi
 mkdir -p "$work/shots"
 export HOME=$work/home
 
@@ -61,7 +62,7 @@ if qb_generate_by_drop "$dragsource" "$song"; then
 
     # A second drop over a timeline asks first; Cancel keeps the session and its cue track.
     # shellcheck disable=SC2086
-    qb_drag_onto $qb_drop_point still $qb_veil_box && echo "second drop overlay shown"
+    qb_drag_onto $qb_drop_point still $qb_veil_box && qb_drop_card_shown over && echo "second drop overlay shown"
     if qb_await_dialog; then
         qb_shoot_screen question
         echo "question: $dialog_w x $dialog_h"

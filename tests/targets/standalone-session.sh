@@ -1,8 +1,10 @@
+# shellcheck shell=bash disable=SC2154
 # Steps of a session with the standalone program on a virtual display, sourced by the scenarios that drive
 # it (bash, inside with-display.sh): a JACK server of its own, the program's window, screenshots, the pointer,
 # and a session brought to generated cues by dropping a MIDI file from another program as a file manager does.
 # Every wait is for a condition, bounded generously; a step that gives up returns 1.
-# Before sourcing, set: shots (a folder for screenshots), probe (window-probe.py).
+# Before sourcing, set: shots (a folder for screenshots), probe (window-probe.py); the steps set pid, window,
+# ox and oy.
 
 # A JACK server with the dummy driver, which runs in real time without a sound card.
 qb_start_jack () {
@@ -208,6 +210,13 @@ qb_waveform_box="30 464 480 100"
 qb_tabs_box="160 20 220 30"
 qb_editor_box="0 0 540 620"
 
+# Whether the shot shows the drop overlay's card: its outline, inset 24 at scale 1, in the skin's accent.
+qb_drop_card_shown () {
+    local r g b
+    read -r r g b < <(qb_at "$1" 24 330)
+    [ "$g" -gt $((r + 40)) ] && [ "$b" -gt $((r + 40)) ]
+}
+
 # From the Work page without a timeline (shot "work") to generated cues, by dropping the MIDI file from the
 # drag source: the drop overlay, the notice (answered with Continue Import), the busy overlay behind it, the
 # generation spinner and the revealed waveform, each reported by a line and a shot of its own ("over",
@@ -217,7 +226,7 @@ qb_generate_by_drop () {
     qb_start_drag_source "$tool" "$file" || return 1
     # shellcheck disable=SC2086
     qb_drag_onto $qb_drop_point work $qb_veil_box || return 1
-    echo "drop overlay shown"
+    qb_drop_card_shown over && echo "drop overlay shown"
     qb_await_dialog || return 1
     qb_shoot_screen notice
     echo "notice: $dialog_w x $dialog_h"
