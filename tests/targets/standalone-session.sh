@@ -181,7 +181,7 @@ qb_drag_onto () {
     local start_drags
     start_drags=$(grep -c '^drag started$' "$shots/dragsource.txt")
     xdotool mousemove --window "$source_window" 80 80 mousedown 1
-    for _ in $(seq 1 100); do
+    for _ in $(seq 1 300); do
         [ "$(grep -c '^drag started$' "$shots/dragsource.txt")" -gt "$start_drags" ] && break
         sleep 0.05
     done

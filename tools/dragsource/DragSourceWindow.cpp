@@ -1,6 +1,7 @@
 #include "DragSourceWindow.h"
 
 #include <iostream>
+#include <utility>
 
 namespace quillbeat::dragsource
 {
