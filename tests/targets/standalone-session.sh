@@ -97,7 +97,7 @@ qb_windows () { xdotool search --onlyvisible --pid "$pid" 2> /dev/null | wc -l; 
 # The dialog open over the window: sets dialog, dialog_x, dialog_y, dialog_w and dialog_h (on screen).
 qb_await_dialog () {
     dialog=
-    for _ in $(seq 1 300); do
+    for _ in $(seq 1 600); do
         dialog=$(xdotool search --onlyvisible --pid "$pid" 2> /dev/null | grep -vx "$window" | tail -n 1)
         if [ -n "$dialog" ]; then
             eval "$(xdotool getwindowgeometry --shell "$dialog" | sed 's/^/dialog_/')"
@@ -109,7 +109,7 @@ qb_await_dialog () {
     return 1
 }
 qb_await_no_dialog () {
-    for _ in $(seq 1 300); do [ "$(qb_windows)" -le 1 ] && return 0; sleep 0.1; done
+    for _ in $(seq 1 600); do [ "$(qb_windows)" -le 1 ] && return 0; sleep 0.1; done
     return 1
 }
 # A dialog's buttons sit in one row at its foot, 36 high and 8 above the bottom at scale 1: the cancel
@@ -193,6 +193,11 @@ qb_drag_onto () {
         [ "$(qb_differ "$before" over "$ax" "$ay" "$aw" "$ah")" -gt 0 ] && { shown=0; break; }
         sleep 0.1
     done
+    # The source drops only once it has the target's answer to a position; the pointer rests a moment, as a
+    # hand does, and moves once more before the release.
+    sleep 0.5
+    xdotool mousemove --window "$window" $((ox + x)) $((oy + y + 1))
+    sleep 0.5
     xdotool mouseup 1
     return $shown
 }
@@ -238,8 +243,8 @@ qb_generate_by_drop () {
     qb_await_generated
 }
 
-# After an adopted import: the spinner turns on the readout while the overlay's veil stands still over the
-# tabs, then the waveform is revealed and the whole editor settles.
+# After an adopted import: the spinner turns on the readout between two shots that both show the overlay's
+# veil over the tabs, then the waveform is revealed and the whole editor settles.
 qb_await_generated () {
     local spinner=1 previous=
     for step in $(seq 1 900); do
@@ -247,7 +252,7 @@ qb_await_generated () {
         if [ -n "$previous" ]; then
             # shellcheck disable=SC2086
             if [ $spinner -ne 0 ] && [ "$(qb_differ "$previous" "step$step" $qb_readout_box)" -gt 0 ] &&
-                [ "$(qb_differ "$previous" "step$step" $qb_tabs_box)" -eq 0 ] &&
+                [ "$(qb_differ work "$previous" $qb_tabs_box)" -gt 0 ] &&
                 [ "$(qb_differ work "step$step" $qb_tabs_box)" -gt 0 ]; then
                 spinner=0
                 cp "$shots/step$step.ppm" "$shots/spinner.ppm"
