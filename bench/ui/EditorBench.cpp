@@ -4,6 +4,7 @@
 
 #include "common/MessageLoop.h"
 #include "processor/QuillbeatAudioProcessor.h"
+#include "speech/VoicePackListCache.h"
 #include "support/SongFixtures.h"
 
 #include <benchmark/benchmark.h>
@@ -130,4 +131,37 @@ void BM_EditorRefreshTick (benchmark::State& state)
     state.counters["refits"] = editor.getReadoutFitCount () - fitsBefore;
 }
 BENCHMARK (BM_EditorRefreshTick)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
+
+// A Work-page tick with the voice list as the voice chip reads it at each opening of its menu, through the
+// cache keyed by the pack file; beside it the same tick with the list parsed from the pack every time, as the
+// chip read it before.
+void BM_WorkPageTickWithVoiceListCached (benchmark::State& state)
+{
+    Window window (0, 0, 540, 620);
+    auto& editor = *window.editor;
+    auto* chip = dynamic_cast<VoicePackIndicator*> (editor.findChildWithID ("voiceIndicator"));
+    if (chip == nullptr)
+        std::abort ();
+    const int readsBefore = VoicePackListCache::shared ().getPackReadCount ();
+    for (auto _ : state)
+    {
+        editor.timerCallback ();
+        benchmark::DoNotOptimize (chip->readVoiceList ());
+    }
+    state.counters["packReads"] = VoicePackListCache::shared ().getPackReadCount () - readsBefore;
+}
+BENCHMARK (BM_WorkPageTickWithVoiceListCached)->Unit (benchmark::kMicrosecond);
+
+void BM_WorkPageTickWithVoiceListFromPack (benchmark::State& state)
+{
+    Window window (0, 0, 540, 620);
+    auto& editor = *window.editor;
+    const auto pack = window.processor.getSpeechPackFile ();
+    for (auto _ : state)
+    {
+        editor.timerCallback ();
+        benchmark::DoNotOptimize (SpeechAssetLibrary::listVoicePacksFrom (pack));
+    }
+}
+BENCHMARK (BM_WorkPageTickWithVoiceListFromPack)->Unit (benchmark::kMicrosecond);
 } // namespace

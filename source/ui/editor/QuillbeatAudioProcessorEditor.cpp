@@ -3,6 +3,7 @@
 #include "common/ProductInfo.h"
 #include "common/ShutdownBreadcrumbs.h"
 #include "common/UiTexts.h"
+#include "speech/VoicePackListCache.h"
 #include "ui/look/ComponentStyles.h"
 #include "ui/look/PluginDialogWindow.h"
 #include "ui/look/UiFonts.h"
@@ -258,8 +259,9 @@ void QuillbeatAudioProcessorEditor::wireControls ()
     fineTuneTab.onClick = [this] { onFineTuneTabClicked (); };
     settingsTab.onClick = [this] { onSettingsTabClicked (); };
     voiceIndicator.onPicked = [this] (int voice) { onVoicePackPicked (voice); };
-    voiceIndicator.setVoiceListSource (
-        [this] { return SpeechAssetLibrary::listVoicePacksFrom (session.getSpeechPackFile ()); });
+    // The pack is parsed again only when its file changed, not at every opening of the chip's menu.
+    voiceIndicator.setVoiceListSource ([this]
+                                       { return VoicePackListCache::shared ().list (session.getSpeechPackFile ()); });
     languageIndicator.onPicked = [this] (int language) { onAnnouncementLanguagePicked (language); };
     uiLanguageButton.onClick = [this] { onUiLanguageClicked (); };
     metronomeButton.onClick = [this] { onMetronomeToggled (); };

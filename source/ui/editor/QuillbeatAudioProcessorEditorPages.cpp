@@ -3,7 +3,7 @@
 #include "ui/editor/QuillbeatAudioProcessorEditor.h"
 
 #include "common/UiTexts.h"
-#include "speech/SpeechAssetLibrary.h"
+#include "speech/VoicePackListCache.h"
 #include "ui/editor/EditorReadouts.h"
 #include "ui/look/ComponentStyles.h"
 
@@ -69,7 +69,7 @@ void QuillbeatAudioProcessorEditor::applyPendingVoiceSwitch ()
     const auto snapshot = session.takeEditorSnapshot ();
     if (voice == snapshot.status.settings.speechVoicePack || snapshot.taskPending)
         return;
-    for (const auto& entry : SpeechAssetLibrary::listVoicePacksFrom (session.getSpeechPackFile ()))
+    for (const auto& entry : VoicePackListCache::shared ().list (session.getSpeechPackFile ()))
         if (static_cast<int> (entry.pack) == voice && entry.installed)
         {
             session.setSpeechVoicePack (voice);

@@ -69,13 +69,18 @@ juce::PopupMenu VoicePackIndicator::buildMenu (const std::vector<VoicePackInfo>&
 {
     juce::PopupMenu menu;
     for (size_t i = 0; i < voices.size (); ++i)
-        menu.addItem ((int)i + 1, textVoiceDisplayName (voices[i].pack), voices[i].installed, voices[i].pack == value);
+        menu.addItem ((int)i + 1, voices[i].displayName, voices[i].installed, voices[i].pack == value);
     return menu;
+}
+
+std::vector<VoicePackInfo> VoicePackIndicator::readVoiceList () const
+{
+    return voiceListSource ? voiceListSource () : std::vector<VoicePackInfo> ();
 }
 
 void VoicePackIndicator::showMenu ()
 {
-    auto voices = voiceListSource ? voiceListSource () : std::vector<VoicePackInfo> ();
+    auto voices = readVoiceList ();
     setMenuOpen (true);
     // The editor may delete the chip before the menu is dismissed; the result names the list shown.
     juce::Component::SafePointer<VoicePackIndicator> self (this);

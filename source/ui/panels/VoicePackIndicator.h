@@ -36,6 +36,8 @@ public:
 
     // Where the menu's voices come from, read at every opening.
     void setVoiceListSource (std::function<std::vector<VoicePackInfo> ()> source);
+    // The voices as the next opening lists them; none without a source.
+    std::vector<VoicePackInfo> readVoiceList () const;
 
     // A click that was not a drag: the listed voices, the uninstalled ones disabled, shown asynchronously.
     void showMenu ();
