@@ -1,23 +1,7 @@
 #include "processor/FineTuneVoiceCache.h"
 
-#include "speech/CueLengthMeasure.h"
-
 namespace quillbeat
 {
-namespace
-{
-// Far more than a song's distinct cues at all steps; a bound so a long session cannot grow without end.
-constexpr size_t kMaxRememberedLengths = 200000;
-
-juce::String lengthKey (const CueEvent& cue, int32_t rateStep)
-{
-    juce::String key (rateStep);
-    for (const auto& atom : cue.atomIds)
-        key << '\n' << atom;
-    return key;
-}
-} // namespace
-
 bool FineTuneVoiceCache::PackIdentity::operator== (const PackIdentity& other) const
 {
     return path == other.path && modified == other.modified && bytes == other.bytes && voice == other.voice &&
@@ -30,11 +14,28 @@ FineTuneVoiceCache::PackIdentity FineTuneVoiceCache::identify (const juce::File&
     return {packFile.getFullPathName (), packFile.getLastModificationTime (), packFile.getSize (), voice, sampleRate};
 }
 
+std::shared_ptr<CueLengthMemo> FineTuneVoiceCache::lengthsOf (const PackIdentity& identity)
+{
+    if (lengths == nullptr || !(lengthsIdentity == identity))
+    {
+        lengths = std::make_shared<CueLengthMemo> ();
+        lengthsIdentity = identity;
+    }
+    return lengths;
+}
+
+std::shared_ptr<CueLengthMemo> FineTuneVoiceCache::lengthsFor (const juce::File& packFile, int32_t voice,
+                                                               double sampleRate)
+{
+    return lengthsOf (identify (packFile, voice, sampleRate));
+}
+
 void FineTuneVoiceCache::reset ()
 {
     destroyCueRenderContext (context);
     library.reset ();
-    lengths.clear ();
+    lengths.reset ();
+    lengthsIdentity = {};
     ready = false;
     loaded = {};
 }
@@ -45,12 +46,16 @@ bool FineTuneVoiceCache::prepare (const juce::File& packFile, int32_t voice, dou
     if (ready && wanted == loaded)
         return true;
 
+    // The lengths the analysis measured with this very voice survive the load.
+    const auto kept = lengthsOf (wanted);
     reset ();
     ++loadCount;
     if (!library.loadVoicePackFrom (voice, packFile))
         return false;
     context = createCueRenderContext (&library, sampleRate);
     loaded = wanted;
+    lengths = kept;
+    lengthsIdentity = wanted;
     ready = context != nullptr;
     return ready;
 }
@@ -58,18 +63,8 @@ bool FineTuneVoiceCache::prepare (const juce::File& packFile, int32_t voice, dou
 int64_t FineTuneVoiceCache::measure (const CueEvent& cue, int32_t rateStep, juce::String& error)
 {
     error.clear ();
-    if (!ready || cue.atomIds.empty () || !cue.enabled)
+    if (!ready)
         return 0;
-    const auto key = lengthKey (cue, rateStep);
-    if (const auto found = lengths.find (key); found != lengths.end ())
-        return found->second;
-
-    const auto length = measureCueAudioLength (*context, cue, rateStep, error, {}, nullptr);
-    if (length < 1)
-        return 0; // failures are measured again: the reason belongs to this call
-    if (lengths.size () >= kMaxRememberedLengths)
-        lengths.clear ();
-    lengths.emplace (key, length);
-    return length;
+    return measureCueLengthRemembered (*context, cue, rateStep, error, lengths.get ());
 }
 } // namespace quillbeat

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "speech/CueLengthMemo.h"
 #include "speech/CueRenderContext.h"
 #include "speech/SpeechAssetLibrary.h"
 #include "timeline/CueEvent.h"
@@ -7,12 +8,12 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
-#include <map>
 #include <memory>
 
 // The voice that fine-tune edits measure with, kept between edits: loading the pack is far dearer than
-// measuring a bar. The voice and its measured lengths stay until the pack file, the voice or the rate
-// changes. Message thread, under the processor's state lock.
+// measuring a bar. The voice stays until the pack file, the voice or the rate changes; so do its measured
+// lengths, which the background analysis of the same voice adds to. Message thread, under the processor's
+// state lock (the memo itself may be filled from any thread).
 namespace quillbeat
 {
 class FineTuneVoiceCache
@@ -22,6 +23,9 @@ public:
     bool prepare (const juce::File& packFile, int32_t voice, double sampleRate);
     // The spoken length at the step, as measureCueSpeechLength gives it; 0 with the reason in error.
     int64_t measure (const CueEvent& cue, int32_t rateStep, juce::String& error);
+    // The lengths measured with this pack, voice and rate: the same memo for as long as they stay.
+    std::shared_ptr<CueLengthMemo> lengthsFor (const juce::File& packFile, int32_t voice, double sampleRate);
+    CueLengthMemo* getLengths () { return lengths.get (); }
 
     SpeechAssetLibrary& getLibrary () { return library; }
     CueRenderContext* getContext () { return context.get (); }
@@ -42,12 +46,14 @@ private:
     };
 
     static PackIdentity identify (const juce::File& packFile, int32_t voice, double sampleRate);
+    std::shared_ptr<CueLengthMemo> lengthsOf (const PackIdentity& identity);
 
     SpeechAssetLibrary library;
     std::unique_ptr<CueRenderContext> context;
     PackIdentity loaded;
     bool ready = false;
     int loadCount = 0;
-    std::map<juce::String, int64_t> lengths; // atoms and step -> measured length
+    std::shared_ptr<CueLengthMemo> lengths;
+    PackIdentity lengthsIdentity;
 };
 } // namespace quillbeat

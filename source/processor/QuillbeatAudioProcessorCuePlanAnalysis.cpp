@@ -20,6 +20,7 @@ struct QuillbeatAudioProcessor::CuePlanAnalysisJob
     SpokenCueSettings spoken;
     int32_t rateStep = kAutomaticRateStep;
     juce::File packFile;
+    std::shared_ptr<CueLengthMemo> lengths; // shared with the fine-tune edits of the same voice
 };
 
 struct QuillbeatAudioProcessor::CuePlanAnalysisResult
@@ -73,6 +74,7 @@ void QuillbeatAudioProcessor::scheduleCuePlanAnalysis ()
     job.overrides = cueOverrides;
     job.packFile = getSpeechPackFile ();
     copySpokenSettings (job.spoken, job.rateStep);
+    job.lengths = fineTuneVoice.lengthsFor (job.packFile, job.spoken.speechVoicePack, job.timeline.sampleRate);
     inFlightAnalysis = job.key;
     auto alive = job.alive; // taken before the job is moved into the closure
     if (!launchIfAlive (std::move (alive), [job = std::move (job), mark = markBackgroundJob ()] () mutable
@@ -97,7 +99,7 @@ void QuillbeatAudioProcessor::runCuePlanAnalysis (CuePlanAnalysisJob job)
     result.counter = job.key.counter;
     result.timelineRevision = job.key.timelineRevision;
     result.rows = analyzeBarCueLayouts (std::move (cues), job.timeline, job.overrides, job.rateStep,
-                                        job.timeline.totalBars, loaded ? &library : nullptr);
+                                        job.timeline.totalBars, loaded ? &library : nullptr, job.lengths.get ());
     if (!isTokenAlive (job.alive))
         return;
     result.clicks = buildBarSubdivisionMap (job.timeline, result.rows);

@@ -144,11 +144,15 @@ juce::String validateCueOverrideEdit (const CueEditContext& c, int bar, const st
     const auto* override = findBarOverride (candidates, bar);
     const auto [start, end] = barBounds (c.timeline, bar);
 
+    // A bar that speaks nothing (all its cues muted) has no step to choose and nothing to measure.
     std::vector<const CueEvent*> pointers;
     for (const auto& cue : barCues)
-        pointers.push_back (&cue);
-    const auto autoStep = chooseAutoRateStep (pointers, c.timeline, bar, override, c.globalRateStep,
-                                              c.voice.getLibrary (), editLimits (), c.voice.getContext ());
+        if (cue.enabled && !cue.atomIds.empty ())
+            pointers.push_back (&cue);
+    const auto autoStep = pointers.empty () ? 0
+                                            : chooseAutoRateStep (pointers, c.timeline, bar, override, c.globalRateStep,
+                                                                  c.voice.getLibrary (), editLimits (),
+                                                                  c.voice.getContext (), c.voice.getLengths ());
 
     std::vector<CueInterval> intervals;
     for (const auto& cue : barCues)
@@ -180,6 +184,21 @@ juce::String validateCueOverrideEdit (const CueEditContext& c, int bar, const st
     if (solution.solved && validateSolvedIntervals (solution, start, end, c.guard, message))
         return {};
     return textEditRevertedReason (message.isNotEmpty () ? message : solution.error);
+}
+
+// The plan's cues by bar number; bars past the song's end that carry cues extend it.
+std::vector<std::vector<CueEvent>> cuesByBar (std::vector<CueEvent> cues, int totalBars)
+{
+    std::vector<std::vector<CueEvent>> byBar (static_cast<size_t> (std::max (0, totalBars)) + 1);
+    for (auto& cue : cues)
+    {
+        if (cue.bar < 0)
+            continue;
+        if (static_cast<size_t> (cue.bar) >= byBar.size ())
+            byBar.resize (static_cast<size_t> (cue.bar) + 1);
+        byBar[(size_t)cue.bar].push_back (std::move (cue));
+    }
+    return byBar;
 }
 
 std::vector<CueEvent> cuesOfBar (const std::vector<CueEvent>& cues, int bar)
@@ -257,9 +276,7 @@ CueEditBatchResult QuillbeatAudioProcessor::applyCueOverrideBatch (std::vector<B
 
     // Planned once without overrides; each edit applies the working overrides to its own bar's cues.
     const auto plan = cuePlanSettingsOf (spoken);
-    std::map<int, std::vector<CueEvent>> byBar;
-    for (auto& cue : makeCuePlan (timeline, plan))
-        byBar[cue.bar].push_back (std::move (cue));
+    const auto byBar = cuesByBar (makeCuePlan (timeline, plan), timeline.totalBars);
     const CueEditContext context{timeline, rateStep, fineTuneVoice, guardSamples (timeline.sampleRate)};
 
     // A bar's layout reads that bar's override alone, so each entry is checked against itself instead of
@@ -272,13 +289,12 @@ CueEditBatchResult QuillbeatAudioProcessor::applyCueOverrideBatch (std::vector<B
         std::vector<BarCueOverride> candidates;
         if (!edit.isEmpty ())
             candidates.push_back (edit);
-        const auto group = byBar.find (edit.bar);
         juce::String refusal;
-        if (edit.bar < 1 || group == byBar.end ())
+        if (edit.bar < 1 || static_cast<size_t> (edit.bar) >= byBar.size () || byBar[(size_t)edit.bar].empty ())
             refusal = textTimelineUnavailableForEdit ();
         else
             refusal = validateCueOverrideEdit (context, edit.bar,
-                                               applyOverridesToCues (group->second, candidates, timeline,
+                                               applyOverridesToCues (byBar[(size_t)edit.bar], candidates, timeline,
                                                                      plan.readingMode, plan.barCues, plan.language),
                                                candidates);
 

@@ -1,6 +1,7 @@
 #include "speech/AutoRateStep.h"
 
 #include "speech/CueLengthMeasure.h"
+#include "speech/CueLengthMemo.h"
 #include "speech/CueRenderContext.h"
 #include "timeline/CueLayoutSolver.h"
 #include "timeline/ProjectTimeline.h"
@@ -18,18 +19,18 @@ constexpr int kFastestStep = 5;
 constexpr double kComfortTolerance = 1e-9;
 
 int64_t measureSpokenLength (const CueEvent& cue, int step, const ProjectTimeline& timeline,
-                             SpeechAssetLibrary& library, CueRenderContext* context)
+                             SpeechAssetLibrary& library, CueRenderContext* context, CueLengthMemo* memo)
 {
     juce::String error;
     if (context != nullptr && context->matches (&library, timeline.sampleRate))
-        return measureCueAudioLength (*context, cue, step, error, {}, nullptr);
+        return measureCueLengthRemembered (*context, cue, step, error, memo);
     return measureCueSpeechLength (cue, library, timeline.sampleRate, step, error);
 }
 } // namespace
 
 int chooseAutoRateStep (const std::vector<const CueEvent*>& cues, const ProjectTimeline& timeline, int32_t bar,
                         const BarCueOverride* override, int globalStep, SpeechAssetLibrary& library,
-                        const CueLayoutLimits& limits, CueRenderContext* context)
+                        const CueLayoutLimits& limits, CueRenderContext* context, CueLengthMemo* memo)
 {
     if (globalStep != kAutomaticStep)
         return std::clamp (globalStep, 0, kFastestStep);
@@ -51,7 +52,7 @@ int chooseAutoRateStep (const std::vector<const CueEvent*>& cues, const ProjectT
                 continue;
             const auto rate = kindRate (override, cue->kind);
             const auto cueStep = rate.has_value () ? clampStepKeepingAuto (*rate) : step;
-            const auto length = measureSpokenLength (*cue, cueStep, timeline, library, context);
+            const auto length = measureSpokenLength (*cue, cueStep, timeline, library, context, memo);
             if (length <= 0)
                 continue;
             const auto ratio = override != nullptr && isManualStretch (*override, cue->kind)

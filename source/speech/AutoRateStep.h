@@ -15,11 +15,13 @@ namespace quillbeat
 struct ProjectTimeline;
 class SpeechAssetLibrary;
 struct CueRenderContext;
+class CueLengthMemo;
 
 // The slowest rate step at which every cue of the bar stays within the comfortable ratio and all of them
-// fit before the end of the bar's cue window; 5 when none does.
+// fit before the end of the bar's cue window; 5 when none does. Lengths measured through the context are
+// looked up in and added to the memo, when there is one.
 int chooseAutoRateStep (const std::vector<const CueEvent*>& cues, const ProjectTimeline& timeline, int32_t bar,
                         const BarCueOverride* override, int globalStep, SpeechAssetLibrary& library,
-                        const CueLayoutLimits& limits, CueRenderContext* context);
+                        const CueLayoutLimits& limits, CueRenderContext* context, CueLengthMemo* memo = nullptr);
 
 } // namespace quillbeat

@@ -3,6 +3,7 @@
 #include "common/UiTexts.h"
 #include "speech/AutoRateStep.h"
 #include "speech/CueLengthMeasure.h"
+#include "speech/CueLengthMemo.h"
 #include "speech/CueRenderContext.h"
 #include "speech/TimeStretch.h"
 #include "timeline/CueLayoutSolver.h"
@@ -231,7 +232,7 @@ CueBlockPlan makeBlock (const BarScope& scope, const CueEvent& cue, const Measur
 
 BarPlanRow analyseBar (const ProjectTimeline& timeline, int32_t bar, const std::vector<const CueEvent*>& listOrder,
                        const BarOverrideIndex& overrides, int globalStep, SpeechAssetLibrary* library,
-                       CueRenderContext* context)
+                       CueRenderContext* context, CueLengthMemo* memo)
 {
     const auto meter = timeline.meterAtBar (bar);
     BarPlanRow row;
@@ -271,8 +272,8 @@ BarPlanRow analyseBar (const ProjectTimeline& timeline, int32_t bar, const std::
     std::vector<CueInterval> intervals;
     if (library != nullptr && !sorted.empty ())
     {
-        scope.autoStep =
-            chooseAutoRateStep (sorted, timeline, bar, scope.override, globalStep, *library, scope.limits, context);
+        scope.autoStep = chooseAutoRateStep (sorted, timeline, bar, scope.override, globalStep, *library, scope.limits,
+                                             context, memo);
         row.barRateStep = barRateStep (globalStep, row.rateOverride, scope.autoStep);
 
         for (const auto* cue : sorted)
@@ -281,7 +282,7 @@ BarPlanRow analyseBar (const ProjectTimeline& timeline, int32_t bar, const std::
                 continue;
             const auto step = effectiveRateStep (globalStep, scope.override, cue->kind, scope.autoStep);
             juce::String error;
-            const auto length = measureCueAudioLength (*context, *cue, step, error, {}, nullptr);
+            const auto length = measureCueLengthRemembered (*context, *cue, step, error, memo);
             if (length <= 0)
             {
                 row.message = error;
@@ -326,7 +327,7 @@ BarPlanRow analyseBar (const ProjectTimeline& timeline, int32_t bar, const std::
 
 std::vector<BarPlanRow> analyzeBarCueLayouts (std::vector<CueEvent> cues, const ProjectTimeline& timeline,
                                               const std::vector<BarCueOverride>& overrides, int globalRateStep,
-                                              int32_t lastBar, SpeechAssetLibrary* library)
+                                              int32_t lastBar, SpeechAssetLibrary* library, CueLengthMemo* memo)
 {
     std::unique_ptr<CueRenderContext> context;
     if (library != nullptr)
@@ -340,7 +341,8 @@ std::vector<BarPlanRow> analyzeBarCueLayouts (std::vector<CueEvent> cues, const 
     {
         const auto group = groups.find (bar);
         const auto& listOrder = group != groups.end () ? group->second : noCues;
-        rows.push_back (analyseBar (timeline, bar, listOrder, overrideIndex, globalRateStep, library, context.get ()));
+        rows.push_back (
+            analyseBar (timeline, bar, listOrder, overrideIndex, globalRateStep, library, context.get (), memo));
     }
 
     if (context != nullptr)

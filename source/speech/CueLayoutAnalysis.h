@@ -17,6 +17,7 @@ namespace quillbeat
 
 struct ProjectTimeline;
 class SpeechAssetLibrary;
+class CueLengthMemo;
 
 // One cue as the fine-tune page shows it inside its bar.
 struct CueBlockPlan
@@ -55,9 +56,12 @@ struct BarPlanRow
 };
 
 // Rows ascending by bar: every bar from the analysis start to lastBar when the timeline is valid, and every
-// bar that has cues. Without a library nothing is measured and every cue keeps its planned position.
+// bar that has cues. Without a library nothing is measured and every cue keeps its planned position. The
+// lengths measured are looked up in and added to the memo, when there is one (it must belong to the library's
+// voice at the timeline's rate).
 std::vector<BarPlanRow> analyzeBarCueLayouts (std::vector<CueEvent> cues, const ProjectTimeline& timeline,
                                               const std::vector<BarCueOverride>& overrides, int globalRateStep,
-                                              int32_t lastBar, SpeechAssetLibrary* library);
+                                              int32_t lastBar, SpeechAssetLibrary* library,
+                                              CueLengthMemo* memo = nullptr);
 
 } // namespace quillbeat

@@ -3,7 +3,11 @@
 #include "GenerationFixture.h"
 
 #include "common/UiTexts.h"
+#include "speech/CueLengthMeasure.h"
+#include "speech/CueLengthMemo.h"
+#include "speech/SpeechAssetLibrary.h"
 #include "speech/SpeechPackPath.h"
+#include "timeline/CuePlan.h"
 
 namespace quillbeat::testing
 {
@@ -56,6 +60,13 @@ protected:
         return all;
     }
 };
+
+BarCueOverride withMutes (BarCueOverride edit, bool muted)
+{
+    edit.muteBar = muted;
+    edit.muteTempo = muted && edit.bar % 2 == 1;
+    return edit;
+}
 
 juce::String outOfBounds (int bar, int kind)
 {
@@ -233,5 +244,97 @@ TEST_F (FineTuneEdits, TheVoiceIsLoadedOnceUntilThePackOrTheVoiceChanges)
     Access::settings (p ()).speechVoicePack = 1;
     EXPECT_EQ (Access::applyCueOverrideEdit (p (), renamed (4, "vier")), "");
     EXPECT_EQ (Access::fineTuneVoiceLoads (p ()), 4);
+}
+
+// M on many bars and M again, as one batch and as single edits: the same entries accepted, the same refusals,
+// the same overrides stored and the same rendered track. Bar 12 also pins its spoken tempo preview past the
+// bar's last tick, so it is refused both times; bar 13's tempo cue is muted with its bar cue.
+TEST_F (FineTuneEdits, BatchMutesAndUnmutesDecideAsSingleEditsDo)
+{
+    const auto editsOf = [this] (bool muted)
+    {
+        std::vector<BarCueOverride> edits;
+        for (int bar = 1; bar <= 16; ++bar)
+        {
+            auto edit = withMutes (p ().getBarCueOverride (bar), muted);
+            if (bar == 12)
+                *edit.placementSlot (CueKind::Tempo) = CuePlacement{99999, 0, false};
+            edits.push_back (edit);
+        }
+        return edits;
+    };
+    const auto settle = [this] { ASSERT_TRUE (pumpUntil ([this] { return !Access::analysisInFlight (p ()); })); };
+
+    std::vector<std::vector<BarCueOverride>> stages[2];
+    std::vector<juce::String> decisions[2];
+    std::vector<juce::String> tracks[2];
+    for (const bool batched : {true, false})
+    {
+        p ().resetCueOverrides ();
+        settle ();
+        for (const bool muted : {true, false})
+        {
+            const auto edits = editsOf (muted);
+            std::vector<juce::String> refusals;
+            if (batched)
+            {
+                const auto result = p ().applyCueOverrideBatch (edits);
+                EXPECT_TRUE (result.message.isEmpty ());
+                EXPECT_EQ (result.acceptedCount + result.rejectedCount, 16);
+                for (size_t i = 0; i < edits.size (); ++i)
+                {
+                    EXPECT_EQ (result.accepted[i], result.messages[i].isEmpty ()) << i;
+                    refusals.push_back (result.messages[i]);
+                }
+            }
+            else
+                for (const auto& edit : edits)
+                    refusals.push_back (Access::applyCueOverrideEdit (p (), edit));
+            decisions[batched].insert (decisions[batched].end (), refusals.begin (), refusals.end ());
+            EXPECT_EQ (refusals[11], outOfBounds (12, CueKind::Tempo)) << batched << muted;
+            EXPECT_TRUE (p ().getBarCueOverride (12).isEmpty ()) << batched << muted;
+            stages[batched].push_back (stored ());
+            settle ();
+            p ().setFineTuneAutoOptimize (false); // a single edit leaves the flag as it was, a batch clears it
+            ASSERT_TRUE (generateToReady ());
+            tracks[batched].push_back (status ().artifactSha256);
+        }
+        EXPECT_TRUE (stored ().empty ());
+    }
+    EXPECT_EQ (decisions[true], decisions[false]);
+    EXPECT_EQ (stages[true], stages[false]);
+    ASSERT_EQ (stages[true].size (), 2u);
+    EXPECT_EQ (stages[true][0].size (), 15u);
+    EXPECT_TRUE (stages[true][0].front ().muteBar);
+    ASSERT_EQ (tracks[true].size (), 2u);
+    EXPECT_NE (tracks[true][0], tracks[true][1]);
+    EXPECT_EQ (tracks[true], tracks[false]);
+}
+
+// The lengths the background analysis leaves for the edits are the lengths a bare measurement gives.
+TEST_F (FineTuneEdits, LengthsTheAnalysisRemembersAreTheMeasuredOnes)
+{
+    ASSERT_TRUE (pumpUntil ([this] { return !Access::analysisInFlight (p ()); }));
+    const auto memo = Access::fineTuneLengths (p ());
+    ASSERT_GT (memo->size (), 0u);
+
+    SpeechAssetLibrary library;
+    ASSERT_TRUE (library.loadVoicePackFrom (Access::settings (p ()).speechVoicePack, speechPackPath ()));
+    size_t checked = 0;
+    for (const auto& cue : Access::buildPlannedCues (p ()))
+        for (int step = 0; step <= 5; ++step)
+            if (const auto known = memo->find (cue, step))
+            {
+                juce::String error;
+                EXPECT_EQ (*known, measureCueSpeechLength (cue, library, 48000.0, step, error))
+                    << cue.bar << " " << cue.spokenText << " " << step;
+                ++checked;
+            }
+    EXPECT_GE (checked, 16u);
+
+    // A memo of another voice is not the one the edits read.
+    EXPECT_EQ (Access::applyCueOverrideEdit (p (), renamed (3, "three")), "");
+    Access::settings (p ()).speechVoicePack = 1;
+    EXPECT_NE (Access::fineTuneLengths (p ()), memo);
 }
 } // namespace quillbeat::testing

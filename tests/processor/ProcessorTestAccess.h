@@ -32,6 +32,14 @@ struct ProcessorTestAccess
     static bool generationActive (Processor& p) { return p.generationActive.load (); }
     static bool threadRunning (Processor& p) { return p.isThreadRunning (); }
     static int fineTuneVoiceLoads (Processor& p) { return p.fineTuneVoice.getLoadCount (); }
+    static std::shared_ptr<CueLengthMemo> fineTuneLengths (Processor& p)
+    {
+        SpokenCueSettings spoken;
+        int32_t step = 0;
+        p.copySpokenSettings (spoken, step);
+        return p.fineTuneVoice.lengthsFor (p.getSpeechPackFile (), spoken.speechVoicePack,
+                                           p.recordedTimeline.sampleRate);
+    }
     static int analysisCounter (Processor& p) { return p.analysisCounter.load (); }
     static bool analysisInFlight (Processor& p) { return p.analysisInFlight.load (); }
     static uint32_t auditionCounter (Processor& p) { return p.auditionCounter->load (); }
