@@ -46,9 +46,10 @@ if qb_generate_by_drop "$dragsource" "$song"; then
     QB_TRIES=300 qb_await_change playing $qb_bar_digit_box && cp "$shots/now.ppm" "$shots/counted.ppm" &&
         [ "$(qb_differ playing counted $qb_bar_word_box)" -eq 0 ] && echo "readout counts bars"
 
-    # Space goes to the component with the keyboard focus: a click on the window's own surface gives the
-    # editor the focus (a click on Play does not).
-    qb_click 270 605
+    # Space after the click on Play, as a user presses it, the pointer moved off the button so that its
+    # hover light does not count as a change.
+    xdotool mousemove --window "$window" $((ox + 270)) $((oy + 605))
+    sleep 0.3
     xdotool key space
     # shellcheck disable=SC2086
     QB_TRIES=300 qb_await_change ready $qb_play_box same && echo "space paused"

@@ -4,6 +4,7 @@
 #include "ui/editor/EditorClock.h"
 #include "ui/editor/QuillbeatTooltipWindow.h"
 #include "ui/editor/RateLadderColumn.h"
+#include "ui/editor/WindowKeyRelay.h"
 #include "ui/look/QuillbeatLookAndFeel.h"
 #include "ui/look/ThemePalette.h"
 #include "ui/panels/AnnouncementLanguageIndicator.h"
@@ -66,6 +67,7 @@ public:
     void paint (juce::Graphics& g) override;
     void paintOverChildren (juce::Graphics& g) override;
     bool keyPressed (const juce::KeyPress& key) override;
+    void parentHierarchyChanged () override;
     void resized () override;
 
     // juce::FileDragAndDropTarget
@@ -317,6 +319,7 @@ private:
     WaveformView waveformView{session.getOutputThumbnail ()};
     GeneratingOverlay generatingOverlay;
     MidiDropOverlay midiDropOverlay;
+    WindowKeyRelay windowKeys{*this, [this] (const juce::KeyPress& key) { return keyPressed (key); }};
 
     // ---- Further state ----
     int currentPage = workPage;

@@ -317,6 +317,11 @@ bool QuillbeatAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
     return true;
 }
 
+void QuillbeatAudioProcessorEditor::parentHierarchyChanged ()
+{
+    windowKeys.follow ();
+}
+
 void QuillbeatAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
 {
     for (auto* c = event.originalComponent; c != nullptr; c = c->getParentComponent ())
