@@ -16,6 +16,7 @@ public:
     bool invalidateAll () override
     {
         ++count;
+        ++wholeCount;
         return true;
     }
     bool invalidate (const juce::Rectangle<int>&) override
@@ -26,6 +27,7 @@ public:
     void releaseResources () override {}
 
     int count = 0;
+    int wholeCount = 0; // of the whole component
 
 private:
     juce::Component& component;
