@@ -4,8 +4,13 @@ namespace quillbeat
 {
 
 ClipCache::ClipCache (int64_t maxCostToUse, int64_t maxEntriesToUse)
-    : maxCost (maxCostToUse), maxEntries (maxEntriesToUse)
+    : store (std::make_shared<Store> (maxCostToUse, maxEntriesToUse))
 {
+}
+
+void ClipCache::shareWith (const ClipCache& other)
+{
+    store = other.store;
 }
 
 std::string ClipCache::makeKey (const juce::String& atomKey, const juce::String& rateWord)
@@ -19,63 +24,91 @@ int64_t ClipCache::costOf (const std::string& key, const juce::AudioBuffer<float
     return 2 * (int64_t)key.size () + 4 * (int64_t)clip.getNumChannels () * (int64_t)clip.getNumSamples ();
 }
 
-const juce::AudioBuffer<float>* ClipCache::get (const juce::String& atomKey, const juce::String& rateWord,
-                                                bool acceptDerived) const
+ClipCache::Clip ClipCache::get (const juce::String& atomKey, const juce::String& rateWord, bool acceptDerived) const
 {
-    const auto found = entries.find (makeKey (atomKey, rateWord));
-    if (found == entries.end () || (!acceptDerived && !found->second.direct))
+    const auto key = makeKey (atomKey, rateWord);
+    const std::lock_guard<std::mutex> guard (store->lock);
+    const auto found = store->entries.find (key);
+    if (found == store->entries.end () || (!acceptDerived && !found->second.entry.direct))
         return nullptr;
-    return &found->second.clip;
+    store->useOrder.splice (store->useOrder.end (), store->useOrder, found->second.use);
+    return found->second.entry.clip;
 }
 
 bool ClipCache::contains (const juce::String& atomKey, const juce::String& rateWord) const
 {
-    return entries.count (makeKey (atomKey, rateWord)) > 0;
+    const auto key = makeKey (atomKey, rateWord);
+    const std::lock_guard<std::mutex> guard (store->lock);
+    return store->entries.count (key) > 0;
+}
+
+int64_t ClipCache::getUsedCost () const
+{
+    const std::lock_guard<std::mutex> guard (store->lock);
+    return store->usedCost;
+}
+
+std::size_t ClipCache::size () const
+{
+    const std::lock_guard<std::mutex> guard (store->lock);
+    return store->entries.size ();
 }
 
 void ClipCache::put (const juce::String& atomKey, const juce::String& rateWord, const juce::AudioBuffer<float>& clip,
                      bool direct)
 {
-    if (maxEntries <= 0 || maxCost <= 0 || clip.getNumSamples () <= 0)
+    if (store->maxEntries <= 0 || store->maxCost <= 0 || clip.getNumSamples () <= 0)
         return;
 
     auto key = makeKey (atomKey, rateWord);
     const auto cost = costOf (key, clip);
-    if (cost > maxCost || entries.count (key) > 0)
+    if (cost > store->maxCost)
         return;
+    {
+        const std::lock_guard<std::mutex> guard (store->lock);
+        if (store->entries.count (key) > 0)
+            return;
+    }
+    // Copied outside the lock: the other threads of a render go on reading meanwhile.
+    auto copy = std::make_shared<const juce::AudioBuffer<float>> (clip);
 
-    while (!entries.empty () && ((int64_t)entries.size () >= maxEntries || maxCost - cost < usedCost))
-        evictOldest ();
+    const std::lock_guard<std::mutex> guard (store->lock);
+    if (store->entries.count (key) > 0)
+        return; // another thread put it first
+    while (!store->entries.empty () &&
+           ((int64_t)store->entries.size () >= store->maxEntries || store->maxCost - cost < store->usedCost))
+        store->evictLeastRecentlyUsed ();
 
-    entries.emplace (key, ClipCacheEntry{clip, cost, direct});
-    insertionOrder.push_back (std::move (key));
-    usedCost += cost;
+    const auto use = store->useOrder.insert (store->useOrder.end (), key);
+    store->entries.emplace (std::move (key), Stored{ClipCacheEntry{std::move (copy), cost, direct}, use});
+    store->usedCost += cost;
 }
 
-void ClipCache::evictOldest ()
+void ClipCache::Store::evictLeastRecentlyUsed ()
 {
-    if (insertionOrder.empty ())
+    if (useOrder.empty ())
         return;
 
-    const auto found = entries.find (insertionOrder.front ());
+    const auto found = entries.find (useOrder.front ());
     if (found != entries.end ())
     {
-        usedCost -= found->second.cost;
+        usedCost -= found->second.entry.cost;
         entries.erase (found);
     }
-    insertionOrder.pop_front ();
+    useOrder.pop_front ();
 }
 
 void ClipCache::bindLibrary (const SpeechAssetLibrary& library)
 {
     auto identity = library.getContentIdentity ();
-    if (identity == libraryIdentity)
+    const std::lock_guard<std::mutex> guard (store->lock);
+    if (identity == store->libraryIdentity)
         return;
 
-    entries.clear ();
-    insertionOrder.clear ();
-    usedCost = 0;
-    libraryIdentity = std::move (identity);
+    store->entries.clear ();
+    store->useOrder.clear ();
+    store->usedCost = 0;
+    store->libraryIdentity = std::move (identity);
 }
 
 } // namespace quillbeat

@@ -57,7 +57,7 @@ std::optional<juce::AudioBuffer<float>> compositePartClip (const juce::String& p
     if (positional.isNotEmpty ())
     {
         if (cache != nullptr)
-            if (const auto* hit = cache->get (positional, rateWord, false))
+            if (const auto hit = cache->get (positional, rateWord, false))
                 return *hit;
 
         if (auto clip = trimmedLibraryClip (positional, library, sampleRate, rateWord))
@@ -83,7 +83,7 @@ std::optional<juce::AudioBuffer<float>> getTrimmedAtomClip (const juce::String& 
                                                             ClipCache* cache)
 {
     if (cache != nullptr)
-        if (const auto* hit = cache->get (atomKey, rateWord, false))
+        if (const auto hit = cache->get (atomKey, rateWord, false))
             return *hit;
 
     auto trimmed = trimmedLibraryClip (atomKey, library, sampleRate, rateWord);
@@ -132,7 +132,7 @@ juce::AudioBuffer<float> getPreparedAtomClip (const juce::String& atomKey, Speec
                                               ClipCache* cache)
 {
     if (cache != nullptr)
-        if (const auto* hit = cache->get (atomKey, rateWord, true))
+        if (const auto hit = cache->get (atomKey, rateWord, true))
             return *hit;
 
     if (auto trimmed = trimmedLibraryClip (atomKey, library, sampleRate, rateWord))

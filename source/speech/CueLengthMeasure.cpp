@@ -52,7 +52,7 @@ int64_t measureCueAudioLength (CueRenderContext& context, const CueEvent& cue, i
 
         const auto key = assemblyKey (cue, i);
         int64_t length = 0;
-        if (const auto* cached = cache.get (key, {}, true))
+        if (const auto cached = cache.get (key, {}, true))
             length = cached->getNumSamples ();
         else
             length = getPreparedAtomClip (key, library, context.sampleRate, error, {}, &cache).getNumSamples ();

@@ -136,6 +136,7 @@ void PreparedBarQueue::work ()
     try
     {
         workspace = std::make_unique<BarWorkspace> (library.copyForAnotherThread (), sampleRate);
+        workspace->context.clipCache.shareWith (sharedClips);
     }
     catch (...)
     {

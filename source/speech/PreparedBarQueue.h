@@ -45,7 +45,8 @@ struct PreparedBar
     std::int64_t longestPlaced = 0;
 };
 
-// What one preparing thread works with: its own library of the voice, clip cache and stretcher.
+// What one preparing thread works with: its own library of the voice and stretcher; with workers, the clip
+// cache is one for them all, so memory stays within one cache's bound however many cores there are.
 struct BarWorkspace
 {
     BarWorkspace (SpeechAssetLibrary& library, double sampleRate);
@@ -107,6 +108,7 @@ private:
     std::size_t taken = 0;
     bool stopping = false;
     std::atomic<bool> stopRequested{false}; // polled by the workers' cancel checks without the lock
+    ClipCache sharedClips{ClipCache::kDefaultMaxCost, ClipCache::kDefaultMaxEntries};
 
     std::unique_ptr<BarWorkspace> ownWorkspace; // without workers
     std::vector<std::thread> workers;

@@ -71,7 +71,8 @@ public:
         const auto outputLength = stretchedLength (n, ratio);
         const auto frameCount = n / kHop + 1;
         const auto positionCount = countOutputPositions (frameCount, ratio);
-        if (!analyse (source, n, frameCount, stop) || !synthesise (frameCount, positionCount, ratio, stop))
+        prepareAnalysis (source, n);
+        if (!analyseUpTo (0, stop) || !synthesise (frameCount, positionCount, ratio, stop))
             return {};
 
         juce::AudioBuffer<float> result (1, outputLength);
@@ -80,67 +81,74 @@ public:
     }
 
 private:
-    // Magnitudes of every frame, the unit phasor of frame 0, and for every frame f the rotation from its
-    // phases to those of frame f + 1: q[f + 1] conj (q[f]), or conj (q[f]) for the last frame, whose
-    // successor lies outside and counts as phase 0.
     // A stop is polled once every this many frames.
     static constexpr int kFramesBetweenPolls = 32;
+    // Frames are analysed just ahead of the synthesis, which reads frames i and i + 1 only, so a few rows
+    // hold all it needs and a pass's memory does not grow with the length of the clip.
+    static constexpr int kKeptFrames = 4;
 
     static bool stopped (const std::function<bool ()>& stop, int frame)
     {
         return frame % kFramesBetweenPolls == kFramesBetweenPolls - 1 && stop && stop ();
     }
 
-    bool analyse (const float* source, int n, int frameCount, const std::function<bool ()>& stop)
+    void prepareAnalysis (const float* source, int n)
     {
         padded.assign ((size_t)n + 2 * kPadding, 0.0f);
         std::copy (source, source + n, padded.begin () + kPadding);
+        analysed = 0;
+    }
 
-        const auto cells = (size_t)frameCount * kRowBins;
-        magnitudes.resize (cells);
-        advanceRe.resize (cells);
-        advanceIm.resize (cells);
+    static size_t rowOf (int frame) noexcept { return (size_t)(frame % kKeptFrames) * kRowBins; }
 
-        const auto zero = broadcast (0.0f), one = broadcast (1.0f);
-        for (int f = 0; f < frameCount; ++f)
+    // Analyses the frames up to and including last, in order.
+    bool analyseUpTo (int last, const std::function<bool ()>& stop)
+    {
+        for (; analysed <= last; ++analysed)
         {
-            if (stopped (stop, f))
+            if (stopped (stop, analysed))
                 return false;
-            const auto* x = padded.data () + (size_t)f * kHop;
-            for (int i = 0; i < kStretchFrameSize; i += 4)
-                store (frame.data () + i, load (x + i) * load (window.data () + i));
-
-            transform->forward (frame.data (), binRe.data (), binIm.data ());
-
-            const auto row = (size_t)f * kRowBins;
-            // Until frame f is known, frame f - 1 holds the conjugate of its own phasor.
-            auto* previousRe = f > 0 ? advanceRe.data () + row - kRowBins : startRe.data ();
-            auto* previousIm = f > 0 ? advanceIm.data () + row - kRowBins : startIm.data ();
-            for (int k = 0; k < kRowBins; k += 4)
-            {
-                const auto re = load (binRe.data () + k), im = load (binIm.data () + k);
-                const auto m = squareRoot (re * re + im * im);
-                store (magnitudes.data () + row + k, m);
-                // A silent bin has phase 0.
-                const auto inverse = one / m;
-                const auto qRe = selectGreater (m, zero, re * inverse, one);
-                const auto qIm = selectGreater (m, zero, im * inverse, zero);
-                if (f > 0)
-                {
-                    const auto cRe = load (previousRe + k), cIm = load (previousIm + k);
-                    store (previousRe + k, qRe * cRe - qIm * cIm);
-                    store (previousIm + k, qRe * cIm + qIm * cRe);
-                }
-                else
-                {
-                    store (startRe.data () + k, qRe);
-                    store (startIm.data () + k, qIm);
-                }
-                store (advanceRe.data () + row + k, qRe);
-                store (advanceIm.data () + row + k, zero - qIm);
-            }
+            analyseFrame (analysed);
         }
         return true;
+    }
+
+    void analyseFrame (int f)
+    {
+        const auto zero = broadcast (0.0f), one = broadcast (1.0f);
+        const auto* x = padded.data () + (size_t)f * kHop;
+        for (int i = 0; i < kStretchFrameSize; i += 4)
+            store (frame.data () + i, load (x + i) * load (window.data () + i));
+
+        transform->forward (frame.data (), binRe.data (), binIm.data ());
+
+        const auto row = rowOf (f);
+        // Until frame f is known, frame f - 1 holds the conjugate of its own phasor.
+        auto* previousRe = f > 0 ? advanceRe.data () + rowOf (f - 1) : startRe.data ();
+        auto* previousIm = f > 0 ? advanceIm.data () + rowOf (f - 1) : startIm.data ();
+        for (int k = 0; k < kRowBins; k += 4)
+        {
+            const auto re = load (binRe.data () + k), im = load (binIm.data () + k);
+            const auto m = squareRoot (re * re + im * im);
+            store (magnitudes.data () + row + k, m);
+            // A silent bin has phase 0.
+            const auto inverse = one / m;
+            const auto qRe = selectGreater (m, zero, re * inverse, one);
+            const auto qIm = selectGreater (m, zero, im * inverse, zero);
+            if (f > 0)
+            {
+                const auto cRe = load (previousRe + k), cIm = load (previousIm + k);
+                store (previousRe + k, qRe * cRe - qIm * cIm);
+                store (previousIm + k, qRe * cIm + qIm * cRe);
+            }
+            else
+            {
+                store (startRe.data () + k, qRe);
+                store (startIm.data () + k, qIm);
+            }
+            store (advanceRe.data () + row + k, qRe);
+            store (advanceIm.data () + row + k, zero - qIm);
+        }
     }
 
     static int countOutputPositions (int frameCount, double ratio)
@@ -170,10 +178,12 @@ private:
                 return false;
             const auto i0 = (int)std::floor (t);
             const auto frac = static_cast<float> (t - i0);
-            const auto* m0 = magnitudes.data () + (size_t)i0 * kRowBins;
-            const auto* m1 = i0 + 1 < frameCount ? m0 + kRowBins : silence.data ();
-            const auto* dRe = advanceRe.data () + (size_t)i0 * kRowBins;
-            const auto* dIm = advanceIm.data () + (size_t)i0 * kRowBins;
+            if (!analyseUpTo (std::min (i0 + 1, frameCount - 1), stop))
+                return false;
+            const auto* m0 = magnitudes.data () + rowOf (i0);
+            const auto* m1 = i0 + 1 < frameCount ? magnitudes.data () + rowOf (i0 + 1) : silence.data ();
+            const auto* dRe = advanceRe.data () + rowOf (i0);
+            const auto* dIm = advanceIm.data () + rowOf (i0);
             const auto keep = broadcast (1.0f - frac), take = broadcast (frac);
 
             for (int k = 0; k < kRowBins; k += 4)
@@ -250,7 +260,11 @@ private:
     std::array<float, kRowBins> phaseRe{}, phaseIm{};
     const std::array<float, kRowBins> silence{};
     std::vector<float> padded;
-    std::vector<float> magnitudes, advanceRe, advanceIm;
+    // For the kept frames: magnitudes, and the rotation from frame f's phases to those of frame f + 1,
+    // q[f + 1] conj (q[f]), or conj (q[f]) for the last frame, whose successor lies outside and counts as
+    // phase 0. The unit phasor of frame 0 is in startRe and startIm.
+    std::array<float, kKeptFrames * kRowBins> magnitudes{}, advanceRe{}, advanceIm{};
+    int analysed = 0; // frames of the current pass analysed so far
     std::vector<float> output;
 };
 

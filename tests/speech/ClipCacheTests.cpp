@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace quillbeat
 {
@@ -70,7 +73,7 @@ TEST (ClipCacheTests, PutKeepsTheFirstEntryAndHidesDerivedEntriesOnRequest)
     };
     for (const auto& c : cases)
     {
-        const auto* clip = cache.get (c.atom, "", c.acceptDerived);
+        const auto clip = cache.get (c.atom, "", c.acceptDerived);
         EXPECT_EQ (clip == nullptr ? -1 : clip->getNumSamples (), c.expectedLength) << c.name;
     }
     EXPECT_EQ (cache.get ("atom/concise/7", "", true)->getSample (0, 0), 0.5f);
@@ -81,17 +84,17 @@ TEST (ClipCacheTests, PutKeepsTheFirstEntryAndHidesDerivedEntriesOnRequest)
                    ClipCache::costOf (ClipCache::makeKey ("atom/cardinal/phrase/15", ""), clipOfLength (80)));
 }
 
-TEST (ClipCacheTests, EvictsOldestFirstByCountAndByCost)
+TEST (ClipCacheTests, EvictsLeastRecentlyUsedFirstByCountAndByCost)
 {
-    // The 257th entry evicts the first inserted, even though it was read most recently.
+    // The 257th entry evicts the least recently used: the first inserted was read since, the second not.
     ClipCache byCount (ClipCache::kDefaultMaxCost, ClipCache::kDefaultMaxEntries);
     for (int i = 0; i < 256; ++i)
         byCount.put (keyNumber (i), "", clipOfLength (10), true);
     ASSERT_NE (byCount.get (keyNumber (0), "", true), nullptr);
     byCount.put (keyNumber (256), "", clipOfLength (10), true);
     EXPECT_EQ (byCount.size (), 256u);
-    EXPECT_FALSE (byCount.contains (keyNumber (0), ""));
-    EXPECT_TRUE (byCount.contains (keyNumber (1), ""));
+    EXPECT_TRUE (byCount.contains (keyNumber (0), ""));
+    EXPECT_FALSE (byCount.contains (keyNumber (1), ""));
     EXPECT_TRUE (byCount.contains (keyNumber (256), ""));
 
     // A clip dearer than the whole budget is not cached and evicts nothing.
@@ -115,6 +118,16 @@ TEST (ClipCacheTests, EvictsOldestFirstByCountAndByCost)
         EXPECT_TRUE (partial.contains (keyNumber (i), "")) << i;
     EXPECT_EQ (partial.getUsedCost (), 2 * (2 * 14 + 4 * 500000) + (2 * 14 + 4 * 1000000));
 
+    // A clip handed out stays whole after its entry is evicted.
+    ClipCache small (4 * 100 + 2 * 14, ClipCache::kDefaultMaxEntries);
+    small.put (keyNumber (0), "", clipOfLength (100, 0.5f), true);
+    const auto held = small.get (keyNumber (0), "", true);
+    small.put (keyNumber (1), "", clipOfLength (100), true);
+    ASSERT_FALSE (small.contains (keyNumber (0), ""));
+    ASSERT_NE (held, nullptr);
+    EXPECT_EQ (held->getNumSamples (), 100);
+    EXPECT_EQ (held->getSample (0, 99), 0.5f);
+
     // A cache without room never stores.
     for (auto [cost, count] : {std::pair<int64_t, int64_t>{0, 256}, {8388608, 0}})
     {
@@ -123,6 +136,53 @@ TEST (ClipCacheTests, EvictsOldestFirstByCountAndByCost)
         EXPECT_EQ (none.size (), 0u);
         EXPECT_EQ (none.getUsedCost (), 0);
     }
+}
+
+// Threads of one render share one cache: what one puts the others find, and together they stay within
+// its bounds however many there are.
+TEST (ClipCacheTests, SharedHandlesUseOneSetOfClipsWithinOneBound)
+{
+    constexpr int kThreads = 8;
+    constexpr int kKeys = 64;
+    constexpr int kLength = 1000;
+    const auto maxCost = 16 * ClipCache::costOf (ClipCache::makeKey (keyNumber (10), ""), clipOfLength (kLength));
+    ClipCache shared (maxCost, ClipCache::kDefaultMaxEntries);
+
+    ClipCache other (ClipCache::kDefaultMaxCost, ClipCache::kDefaultMaxEntries);
+    other.put (keyNumber (0), "", clipOfLength (10), true);
+    other.shareWith (shared);
+    EXPECT_EQ (other.size (), 0u) << "a handle's own clips are dropped when it shares another's";
+    EXPECT_EQ (other.getMaxCost (), maxCost);
+    other.put (keyNumber (1), "", clipOfLength (kLength), true);
+    EXPECT_TRUE (shared.contains (keyNumber (1), ""));
+
+    std::atomic<int> wrongClips{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back (
+            [&, t]
+            {
+                ClipCache handle (1, 1);
+                handle.shareWith (shared);
+                for (int round = 0; round < 200; ++round)
+                {
+                    const auto key = keyNumber ((round * 7 + t * 13) % kKeys);
+                    if (const auto clip = handle.get (key, "", true))
+                    {
+                        if (clip->getNumSamples () != kLength)
+                            ++wrongClips;
+                    }
+                    else
+                        handle.put (key, "", clipOfLength (kLength), true);
+                    if (handle.getUsedCost () > maxCost)
+                        ++wrongClips;
+                }
+            });
+    for (auto& thread : threads)
+        thread.join ();
+    EXPECT_EQ (wrongClips.load (), 0);
+    EXPECT_LE (shared.getUsedCost (), maxCost);
+    EXPECT_LE (shared.size (), 16u);
 }
 
 TEST (ClipCacheTests, BindingOtherLibraryContentEmptiesTheCache)

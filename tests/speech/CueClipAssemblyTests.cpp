@@ -168,7 +168,7 @@ TEST_F (CueClipAssemblyTests, DigitsInsideANumberUseTheirPositionMarkedFormOrThe
         const auto expected = trimmedFromLibrary (servedBy);
         expectedLength += expected.getNumSamples ();
 
-        const auto* cached = context->clipCache.get (marked, "", true);
+        const auto cached = context->clipCache.get (marked, "", true);
         ASSERT_NE (cached, nullptr) << marked;
         EXPECT_TRUE (sameAudio (*cached, expected)) << marked;
         EXPECT_EQ (context->clipCache.get (marked, "", false) != nullptr, inPack (marked))

@@ -113,7 +113,14 @@ int run (const RenderToolOptions& options)
     if (progress != nullptr)
         progress->finish ();
     if (!rendered)
-        return fail (error.isNotEmpty () ? error : juce::String ("render stopped by a signal"));
+    {
+        const auto code = fail (error.isNotEmpty () ? error : juce::String ("render stopped by a signal"));
+        // The partial file is gone; the song, its cues and the voice are left to the process's end: freeing
+        // them one by one added 10-25 ms to a stop.
+        if (const auto signal = stopSignal.load (); signal != 0)
+            endBySignal (signal);
+        return code;
+    }
 
     std::cout << "cue track: " << options.outputFile.getFullPathName ().toStdString () << " (" << report.sampleCount
               << " samples, " << report.emittedCues << " of " << report.expectedCues << " cues spoken)" << std::endl;

@@ -566,3 +566,94 @@ TEST (EditorMidiDropGui, AnswersAfterTheWindowClosedDoNothing)
     EXPECT_TRUE (openDialogs ().empty ());
     EXPECT_EQ (factsOf (window), before);
 }
+
+// The session moves on while the notice waits (a bar edited meanwhile): the import read before the edit no
+// longer fits, so Continue adopts nothing; the user is told, and the session stays as the edit left it.
+TEST (EditorMidiDropGui, AnImportThatNoLongerFitsIsRefusedAndTheSessionStays)
+{
+    forgetPrefs ();
+    ScopedUiLanguage english (kEnglish);
+    DropWindow window;
+    auto& editor = *window.editor;
+    window.makeProject ();
+    window.drop (songFile ("Stale.mid", 5));
+    click (window.waitForDialog<ConfirmContent> ()->getConfirmButton ());
+    auto* notice = window.waitForDialog<ConfirmWithOptionContent> ();
+    ASSERT_NE (notice, nullptr) << "the file has been read";
+
+    auto edit = window.processor.getBarCueOverride (3);
+    edit.muteBar = true;
+    ASSERT_EQ (window.processor.applyCueOverrideBatch ({edit}).acceptedCount, 1);
+    ASSERT_TRUE (pump ([&] { return window.settled (); }));
+    const auto edited = factsOf (window);
+    ASSERT_EQ (edited.totalBars, 8);
+
+    click (notice->getConfirmButton ());
+    ASSERT_TRUE (noDialogLeft ());
+    window.endBusy ();
+    auto* message = window.waitForDialog<MessageContent> ();
+    ASSERT_NE (message, nullptr) << "the user is told";
+    EXPECT_EQ (message->getTitle (), textMidiImportTitle ());
+    EXPECT_EQ (messageOf (theDialog ()), textProjectOrRateChanged ());
+    click (message->getButton ());
+    ASSERT_TRUE (noDialogLeft ());
+
+    EXPECT_FALSE (editor.isBusy ());
+    EXPECT_FALSE (editor.isMidiImportPending ());
+    EXPECT_EQ (factsOf (window), edited);
+    EXPECT_TRUE (window.processor.getBarCueOverride (3).muteBar) << "the edit made meanwhile stays";
+    EXPECT_TRUE (editor.isInterestedInFileDrag ({songFile ("Stale.mid", 5).getFullPathName ()}))
+        << "the window takes the next drop";
+}
+
+// While speech is generated a drop is not taken: no overlay, no question, no import. A generation that starts
+// while the question is open makes the processor refuse the import at once, and the user reads why.
+TEST (EditorMidiDropGui, WhileSpeechIsGeneratedADropDoesNothing)
+{
+    forgetPrefs ();
+    ScopedUiLanguage english (kEnglish);
+    DropWindow window;
+    auto& editor = *window.editor;
+    window.makeProject ();
+    const auto song = songFile ("During Generation.mid", 5);
+
+    // Generating lasts until the finished render is published on the message thread, so it holds here.
+    window.processor.startSpeechGeneration ();
+    ASSERT_EQ (window.snapshot ().status.sessionState, SessionState::Generating);
+    EXPECT_FALSE (editor.isInterestedInFileDrag ({song.getFullPathName ()}));
+    editor.fileDragEnter ({song.getFullPathName ()}, 100, 100);
+    EXPECT_FALSE (editor.getMidiDropOverlay ().isVisible ());
+    editor.filesDropped ({song.getFullPathName ()}, 100, 100);
+    EXPECT_FALSE (editor.isBusy ());
+    EXPECT_FALSE (editor.isMidiImportPending ());
+    EXPECT_EQ (editor.getMidiImportCounter (), 1) << "only the project's own import";
+    runMessages (50);
+    EXPECT_TRUE (openDialogs ().empty ()) << "no question";
+    ASSERT_TRUE (pump ([&] { return window.ready (); }));
+    editor.timerCallback ();
+    window.time.now += 1000;
+    editor.timerCallback ();
+    const auto before = factsOf (window);
+
+    window.drop (song);
+    auto* question = window.waitForDialog<ConfirmContent> ();
+    ASSERT_NE (question, nullptr);
+    window.processor.startSpeechGeneration ();
+    ASSERT_EQ (window.snapshot ().status.sessionState, SessionState::Generating);
+    click (question->getConfirmButton ());
+    ASSERT_TRUE (noDialogLeft ());
+    EXPECT_TRUE (editor.isBusy ());
+    window.endBusy ();
+    auto* message = window.waitForDialog<MessageContent> ();
+    ASSERT_NE (message, nullptr) << "the user is told";
+    EXPECT_EQ (message->getTitle (), textMidiImportTitle ());
+    EXPECT_EQ (messageOf (theDialog ()), textSpeechGeneratingTryLater ());
+    click (message->getButton ());
+    ASSERT_TRUE (noDialogLeft ());
+    EXPECT_FALSE (editor.isBusy ());
+    ASSERT_TRUE (pump ([&] { return window.ready (); }));
+    const auto after = factsOf (window);
+    EXPECT_EQ (after.totalBars, before.totalBars) << "the old timeline stays";
+    EXPECT_EQ (after.barTwoMuted, before.barTwoMuted) << "and its overrides";
+    EXPECT_TRUE (after.outputOnDisk) << "and a cue track of its own";
+}
