@@ -221,6 +221,9 @@ private:
     bool timelineMatchesEngineRate ();
 
     RecordedTimeline recordedTimeline; // stateLock
+    // Advanced with every assignment of recordedTimeline, and with nothing else (timelineRevision also moves
+    // when only the output goes stale); the published timeline is keyed on it.
+    int64_t recordedTimelineChanges = 0; // stateLock
     // Advanced (on the message thread) whenever the timeline, or the output made for it, becomes stale; read
     // by every thread, and compared by pending work with the value it started with.
     std::atomic<int64_t> timelineRevision{0};
@@ -256,6 +259,17 @@ private:
 
     // Published by the message thread; the audio thread reads it one block at a time.
     SingleSlotExchange<PlaybackSnapshot> playbackSlot;
+
+    // The timeline as last published (its lookup index built) and its source digest, made again only when
+    // recordedTimelineChanges has moved.
+    struct PublishedTimeline
+    {
+        int64_t changes = -1;
+        std::shared_ptr<const ProjectTimeline> timeline;
+        juce::String sourceDigest; // empty without a valid timeline
+    };
+    const PublishedTimeline& currentPublishedTimeline ();
+    PublishedTimeline publishedTimeline; // stateLock
 
     // ---- Generation (Generation) ----
     // juce::Thread: the generation pass.

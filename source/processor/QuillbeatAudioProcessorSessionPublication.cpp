@@ -41,6 +41,21 @@ juce::String editStateDigest (const std::vector<BarCueOverride>& overrides, bool
 }
 } // namespace
 
+const QuillbeatAudioProcessor::PublishedTimeline& QuillbeatAudioProcessor::currentPublishedTimeline ()
+{
+    const juce::ScopedLock sl (stateLock);
+    if (publishedTimeline.changes == recordedTimelineChanges)
+        return publishedTimeline;
+
+    // Copied and indexed once per timeline: the document and every playback snapshot share this one.
+    auto indexed = std::make_shared<ProjectTimeline> (static_cast<const ProjectTimeline&> (recordedTimeline));
+    indexed->buildLookupIndex ();
+    const bool valid = isTimelineValid (recordedTimeline);
+    publishedTimeline = {recordedTimelineChanges, std::move (indexed),
+                         valid ? computeSettingsDigest (writeRecordedTimeline (recordedTimeline)) : juce::String ()};
+    return publishedTimeline;
+}
+
 void QuillbeatAudioProcessor::applyDocumentState ()
 {
     const juce::ScopedLock sl (stateLock);
@@ -51,16 +66,12 @@ void QuillbeatAudioProcessor::applyDocumentState ()
     if (!documentService.getDocument (documentId, current, error))
         return;
 
+    const auto& published = currentPublishedTimeline ();
     const bool valid = isTimelineValid (recordedTimeline);
-    const auto timeline =
-        valid ? std::make_shared<const ProjectTimeline> (static_cast<const ProjectTimeline&> (recordedTimeline))
-              : std::shared_ptr<const ProjectTimeline> ();
-    const auto sourceDigest =
-        valid ? computeSettingsDigest (writeRecordedTimeline (recordedTimeline)) : juce::String ();
-
     DocumentSnapshot out;
     if (documentService.applyDesktopState (documentId, current.documentRevision,
-                                           desktopSettingsFrom (settings, recordedTimeline), timeline, sourceDigest,
+                                           desktopSettingsFrom (settings, recordedTimeline),
+                                           valid ? published.timeline : nullptr, published.sourceDigest,
                                            editStateDigest (cueOverrides, fineTuneAutoOptimize), out, error))
         return;
 
@@ -78,9 +89,10 @@ void QuillbeatAudioProcessor::refreshOutputState ()
 
 void QuillbeatAudioProcessor::publishPlaybackSnapshot ()
 {
+    const juce::ScopedLock sl (stateLock);
     auto snapshot = std::make_unique<PlaybackSnapshot> ();
-    snapshot->timeline = recordedTimeline;
-    snapshot->timeline.buildLookupIndex ();
+    // A copy of its own, for the audio thread reads it; it shares the published lookup index.
+    snapshot->timeline = *currentPublishedTimeline ().timeline;
     snapshot->recordedAtMs = recordedTimeline.recordedAtMs;
     snapshot->barEventCount = recordedTimeline.barEventCount;
     snapshot->announce = settings.barCues;

@@ -39,6 +39,7 @@ void QuillbeatAudioProcessor::resetSessionState ()
 
     timelineRevision.fetch_add (1);
     recordedTimeline = RecordedTimeline{};
+    ++recordedTimelineChanges;
 
     publishedCues.clear ();
     cueOverrides.clear ();
@@ -75,6 +76,7 @@ void QuillbeatAudioProcessor::adoptTimeline (const RecordedTimeline& timeline)
 
     recordedTimeline = timeline;
     recordedTimeline.buildLookupIndex ();
+    ++recordedTimelineChanges;
     copyTimelineIntoStatus ();
     if (isTimelineValid (recordedTimeline))
         migrateGridPlacements (cueOverrides, recordedTimeline, settings.announceRateStep);

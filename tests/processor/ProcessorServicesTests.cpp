@@ -273,12 +273,13 @@ TEST_F (ProcessorServicesTest, TheFormsPreviewNamesTheMailboxAndTheTimelineOnlyW
     EXPECT_EQ (processor->describeFeedbackContents (description),
                textIssueReportPreview (description, kMailbox, false));
 
-    auto& timeline = Access::timeline (*processor);
+    RecordedTimeline timeline;
     timeline.totalBars = 4;
     timeline.totalSamples = 44100 * 8;
     timeline.sampleRate = 44100.0;
     timeline.recordedAtMs = 1714557600000;
     timeline.barEventCount = 4;
+    Access::setTimeline (*processor, timeline);
     EXPECT_EQ (processor->collectDiagnostics ().timeline.recordedAtMs, 1714557600000);
     EXPECT_EQ (processor->collectDiagnostics ().timeline.barEventCount, 4);
     EXPECT_EQ (processor->describeFeedbackContents (description), textIssueReportPreview (description, kMailbox, true));

@@ -12,7 +12,15 @@ struct ProcessorTestAccess
 
     // ---- State ----
     static GenerationSettings& settings (Processor& p) { return p.settings; }
-    static RecordedTimeline& timeline (Processor& p) { return p.recordedTimeline; }
+    static const RecordedTimeline& timeline (Processor& p) { return p.recordedTimeline; }
+    // A timeline put in place without what adopting one sets off; it is counted as every change is.
+    static void setTimeline (Processor& p, const RecordedTimeline& timeline)
+    {
+        const juce::ScopedLock sl (p.stateLock);
+        p.timelineRevision.fetch_add (1);
+        p.recordedTimeline = timeline;
+        ++p.recordedTimelineChanges;
+    }
     static ProcessorStatusSnapshot& status (Processor& p) { return p.status; }
     static HostTransportInfo& hostTransport (Processor& p) { return p.hostTransport; }
     static HostKind hostKind (Processor& p) { return p.hostKind; }

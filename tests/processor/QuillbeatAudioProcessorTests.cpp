@@ -499,7 +499,7 @@ TEST (QuillbeatAudioProcessor, StandaloneReadoutFindsTheBarOfTheCursor)
     {
         const auto standalone = makeStandaloneProcessor ();
         auto& processor = *standalone;
-        Access::timeline (processor) = readoutTimeline ();
+        Access::setTimeline (processor, readoutTimeline ());
         Access::settings (processor).barCues.useCustomStartBar = c.customStartBar > 0;
         Access::settings (processor).barCues.customStartBar = c.customStartBar;
         Access::showStandalonePosition (processor, c.position);

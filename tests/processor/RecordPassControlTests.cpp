@@ -6,6 +6,8 @@
 #include "common/DiagnosticLog.h"
 #include "common/MessageLoop.h"
 #include "common/UiTexts.h"
+#include "processor/automation/JsonDigest.h"
+#include "processor/automation/TimelineDigest.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +152,10 @@ TEST (RecordPassControl, ADrivenPassIsArmedOnceAndFinishesIntoTheTimeline)
     EXPECT_EQ (timeline.totalSamples, 4 * kBarSamples - kPlaybackBlock) << "up to the last sample the pass saw";
     EXPECT_GT (timeline.recordedAtMs, 0);
     EXPECT_GT (Access::timelineRevision (*session.processor), revisionBefore);
+    const auto document = session.processor->getDocumentSnapshot ();
+    EXPECT_EQ (document.timelineDigest,
+               timelineDigest (timeline, computeSettingsDigest (writeRecordedTimeline (timeline))));
+    EXPECT_EQ (document.projectTimeline->totalSamples, timeline.totalSamples);
     EXPECT_FALSE (Access::capture (*session.processor).active);
     EXPECT_FALSE (Access::capture (*session.processor).finished);
     EXPECT_FALSE (Access::recordPassActive (*session.processor));
@@ -172,7 +178,11 @@ TEST (RecordPassControl, AFailedPassKeepsTheTimelineAndSaysWhatToDoNext)
         SCOPED_TRACE (c.name);
         PluginSession session;
         if (c.hadTimeline)
-            static_cast<ProjectTimeline&> (Access::timeline (*session.processor)) = plainTimeline (3);
+        {
+            RecordedTimeline timeline;
+            static_cast<ProjectTimeline&> (timeline) = plainTimeline (3);
+            Access::setTimeline (*session.processor, timeline);
+        }
         const auto failedBefore = logLinesContaining ("[record] pass fail engine=");
         const auto finalizeBefore = logLinesContaining ("[record] finalizeTimeline failed");
 

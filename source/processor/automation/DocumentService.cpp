@@ -161,7 +161,7 @@ bool DocumentService::applyDesktopState (const juce::String& documentId, std::in
         return false;
 
     auto digest = settingsDigest (working);
-    auto newTimelineDigest = timeline != nullptr ? timelineDigest (*timeline, sourceDigest) : juce::String ();
+    auto newTimelineDigest = digestOfTimeline (*document, timeline, sourceDigest);
     const bool settingsChanged = digest != document->settingsDigest;
     const bool timelineChanged = newTimelineDigest != document->timelineDigest;
     const bool editChanged = editStateDigest != document->editStateDigest;
@@ -172,8 +172,9 @@ bool DocumentService::applyDesktopState (const juce::String& documentId, std::in
             return false;
         document->settings = std::move (working);
         document->settingsDigest = std::move (digest);
-        document->projectTimeline = timeline != nullptr ? std::make_shared<const ProjectTimeline> (*timeline) : nullptr;
+        document->projectTimeline = timeline;
         document->timelineDigest = std::move (newTimelineDigest);
+        timelineSources[documentId] = sourceDigest;
         document->editStateDigest = editStateDigest;
         document->settingsRevision += settingsChanged ? 1 : 0;
         document->timelineRevision += timelineChanged ? 1 : 0;
@@ -181,6 +182,19 @@ bool DocumentService::applyDesktopState (const juce::String& documentId, std::in
     }
     out = *document;
     return true;
+}
+
+juce::String DocumentService::digestOfTimeline (const DocumentSnapshot& document,
+                                                const std::shared_ptr<const ProjectTimeline>& timeline,
+                                                const juce::String& sourceDigest) const
+{
+    if (timeline == nullptr)
+        return {};
+    // The same immutable timeline from the same source digests as before: skip walking it again.
+    const auto source = timelineSources.find (document.documentId);
+    if (timeline == document.projectTimeline && source != timelineSources.end () && source->second == sourceDigest)
+        return document.timelineDigest;
+    return timelineDigest (*timeline, sourceDigest);
 }
 
 bool DocumentService::setDocumentRevisionForTesting (const juce::String& documentId, std::int64_t revision)

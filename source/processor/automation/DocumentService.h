@@ -33,7 +33,8 @@ public:
     // The frozen copy a render carries; refused without a timeline or with settings that cannot render.
     bool prepareRender (const juce::String& documentId, std::int64_t expectedRevision, DocumentSnapshot& out,
                         ErrorInfo& error) const;
-    // Replaces settings, timeline and edit-state digest from the processor's own state.
+    // Replaces settings, timeline and edit-state digest from the processor's own state. The timeline is
+    // shared, not copied: the caller hands over one it never changes again.
     bool applyDesktopState (const juce::String& documentId, std::int64_t expectedRevision,
                             const AutomationSettings& desktopSettings,
                             const std::shared_ptr<const ProjectTimeline>& timeline, const juce::String& sourceDigest,
@@ -43,8 +44,14 @@ public:
     bool setDocumentRevisionForTesting (const juce::String& documentId, std::int64_t revision);
 
 private:
+    juce::String digestOfTimeline (const DocumentSnapshot& document,
+                                   const std::shared_ptr<const ProjectTimeline>& timeline,
+                                   const juce::String& sourceDigest) const;
+
     mutable std::mutex lock;
     std::map<juce::String, DocumentSnapshot> documents;
+    // The source digest each document's timeline was applied with, by document id.
+    std::map<juce::String, juce::String> timelineSources;
 };
 
 } // namespace quillbeat
