@@ -25,13 +25,12 @@ mkdir -p "$work/shots"
 cat > "$work/run.sh" << 'RUN'
 #!/usr/bin/env bash
 set -u
-program=$1 droptarget=$2 log=$3 shots=$4 probe=$5 received=$6 documents=$7
-export JACK_DEFAULT_SERVER=quillbeat-drag-out-$$
-jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 > "$shots/jackd.txt" 2>&1 &
-jack=$!
+program=$1 droptarget=$2 log=$3 shots=$4 probe=$5 received=$6 documents=$7 helpers=$8
+# shellcheck source=standalone-session.sh
+source "$helpers"
 target=
-trap 'kill "$jack" $target 2> /dev/null; wait "$jack" $target 2> /dev/null' EXIT
-for _ in $(seq 1 100); do jack_lsp > /dev/null 2>&1 && break; sleep 0.1; done
+trap 'kill $target 2> /dev/null; wait $target 2> /dev/null; qb_stop_jack' EXIT
+qb_start_jack drag-out
 
 # The drop target, beside the middle of the screen where the program's window opens.
 "$droptarget" "$received" "Quillbeat drop target" 2> "$shots/droptarget.txt" &
@@ -46,33 +45,15 @@ done
 [ -n "$target_window" ] && echo "drop target shown"
 xdotool windowmove --sync "$target_window" 1500 300 2> /dev/null || xdotool windowmove "$target_window" 1500 300
 
-# The automatic update check goes through a proxy on a closed local port: it reaches nobody.
-https_proxy=http://127.0.0.1:9 http_proxy=http://127.0.0.1:9 no_proxy= "$program" 2> "$log" &
-pid=$!
-window=
-for _ in $(seq 1 300); do
-    window=$(xdotool search --name '^Quillbeat$' 2> /dev/null | head -n 1)
-    [ -n "$window" ] && grep -q '\[app\] Quillbeat 2.5.0' "$log" && break
-    kill -0 "$pid" 2> /dev/null || break
-    sleep 0.1
-done
-[ -n "$window" ] && echo "window shown"
+qb_start_program "$program" "$log" && echo "window shown"
 
-shoot () { import -window "$window" -depth 8 "$shots/$1.ppm" 2> /dev/null; }
-differs () { # shot1 shot2 x y w h, in editor points
-    [ "$(python3 "$probe" differ "$shots/$1.ppm" "$shots/$2.ppm" $((ox + $3)) $((oy + $4)) "$5" "$6")" -gt 0 ]
-}
+differs () { [ "$(qb_differ "$@")" -gt 0 ]; } # shot1 shot2 x y w h, in editor points
 rendered () { find "$documents" -name '*.wav' ! -name '.*' -type f 2> /dev/null | head -n 1; }
 
 # Editor points at scale 1 (540 x 620): Generate at (155, 382, 230, 58), the waveform at (28, 462, 484, 112).
 wave_x=28 wave_y=462 wave_w=484 wave_h=112
 if [ -n "$window" ] && [ -n "$target_window" ]; then
-    for _ in $(seq 1 100); do
-        shoot work
-        read -r ox oy < <(python3 "$probe" origin "$shots/work.ppm" 540 620 2> /dev/null)
-        python3 "$probe" layout "$shots/work.ppm" "$ox" "$oy" 1 2> /dev/null && break
-        sleep 0.1
-    done
+    qb_await_work_page work
     # The saved project's timeline is restored once the program has started: Generate waits for it.
     for _ in $(seq 1 300); do grep -q 'Loaded recording data from project' "$log" 2> /dev/null && break; sleep 0.1; done
     xdotool mousemove --window "$window" $((ox + 270)) $((oy + 411)) click 1
@@ -83,16 +64,16 @@ if [ -n "$window" ] && [ -n "$target_window" ]; then
     [ -n "$source" ] && echo "rendered"
     settled=0
     for _ in $(seq 1 600); do
-        shoot a
+        qb_shoot a
         sleep 0.3
-        shoot b
+        qb_shoot b
         if differs work b $wave_x $wave_y $wave_w $wave_h && ! differs a b 0 0 540 620; then
             settled=1
             break
         fi
     done
     [ "$settled" = 1 ] && echo "waveform shown"
-    shoot waveform
+    qb_shoot waveform
 
     # The drag: pressed in the waveform, moved past its 7-point threshold, then over the drop target
     # (its position read back, as no window manager places it) and released there once the target has
@@ -125,7 +106,7 @@ if [ -n "$window" ] && [ -n "$target_window" ]; then
         [ -s "$received" ] && { echo "dropped on attempt $attempt"; break; }
     done
     [ -s "$received" ] && echo "drop received"
-    import -window root -depth 8 "$shots/dropped.ppm" 2> /dev/null
+    qb_shoot_screen dropped
     echo "source $source"
 fi
 
@@ -162,6 +143,7 @@ SETTINGS
 
 QUILLBEAT_SCREEN=1920x1200x24 timeout 240 "$here/../gui/with-display.sh" "$work/run.sh" "$program" "$droptarget" \
     "$work/stderr.txt" "$work/shots" "$here/window-probe.py" "$work/received.txt" "$HOME/Documents" \
+    "$here/standalone-session.sh" \
     > "$work/run.txt" 2>&1 || true
 
 show () { cat "$work/run.txt" "$work/stderr.txt" "$work/shots/droptarget.txt"; }
