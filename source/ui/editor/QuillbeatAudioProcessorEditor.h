@@ -211,7 +211,6 @@ private:
     void updateGenerationOverlayHold (const EditorSnapshot& snapshot);
     void showGeneratingOverlay ();
     void showBarsNotGeneratedNotice (const EditorSnapshot& snapshot);
-    void repaintWhenDialogsEnd ();
     void refreshWith (const EditorSnapshot& snapshot);
     void refreshReadouts (const EditorSnapshot& snapshot, bool busyShown);
     void refreshEnabledStates (const EditorSnapshot& snapshot, bool blocked);
@@ -327,7 +326,6 @@ private:
     std::optional<PendingMidiImport> pendingMidiImport;
     int midiImportCounter = 0;
     bool updateDialogShown = false;
-    bool dialogWasUp = false;
     int lastOutputCounter = -1;
     int generationOverlayActive = 0;
     int seenGenerationStart = 0;

@@ -54,16 +54,6 @@ void QuillbeatAudioProcessorEditor::timerCallback ()
     updateGenerationOverlayHold (snapshot);
     refreshWith (snapshot);
     showBarsNotGeneratedNotice (snapshot);
-    repaintWhenDialogsEnd ();
-}
-
-// The layers over the children are left out while a dialog is up, so what was painted meanwhile lacks them.
-void QuillbeatAudioProcessorEditor::repaintWhenDialogsEnd ()
-{
-    const bool dialogUp = juce::ModalComponentManager::getInstance ()->getNumModalComponents () > 0;
-    if (dialogWasUp && !dialogUp)
-        repaint ();
-    dialogWasUp = dialogUp;
 }
 
 // The session's count also moves when a pass is cancelled or the output goes stale: a new number counts

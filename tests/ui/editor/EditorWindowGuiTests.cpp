@@ -9,7 +9,6 @@
 #include "ui/look/StandardDialogs.h"
 #include "ui/support/EditorProbe.h"
 #include "ui/support/FakeEditorSession.h"
-#include "ui/support/RepaintCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -123,32 +122,6 @@ TEST (EditorWindowGui, TheNoticeOfBarsNotGeneratedOpensOncePerGeneration)
     window.time.now += 500;
     editor.timerCallback ();
     EXPECT_EQ (openDialogs ().size (), 1u);
-}
-
-TEST (EditorWindowGui, TheWindowRepaintsWholeWhenItsDialogCloses)
-{
-    ShownWindow window;
-    auto& editor = *window.editor;
-    auto& repaints = countRepaints (editor);
-    // The first ticks after the window shows settle its skin.
-    for (int tick = 0; tick < 20; ++tick)
-    {
-        runMessages (50);
-        repaints.wholeCount = 0;
-        editor.timerCallback ();
-        if (repaints.wholeCount == 0)
-            break;
-    }
-    ASSERT_EQ (repaints.wholeCount, 0) << "a tick of a window that stays as it is";
-
-    showMessageDialog (&editor, editor.getPalette (), 1.0f, "Notice", "Over the window", "OK");
-    editor.timerCallback ();
-    closeDialogsSilently ();
-    repaints.wholeCount = 0;
-    editor.timerCallback ();
-    EXPECT_EQ (repaints.wholeCount, 1) << "the layers left out under the dialog come back";
-    editor.timerCallback ();
-    EXPECT_EQ (repaints.wholeCount, 1);
 }
 
 TEST (EditorWindowGui, ClosingTheWindowEndsOnlyItsOwnDialogs)

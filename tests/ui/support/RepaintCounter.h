@@ -16,7 +16,6 @@ public:
     bool invalidateAll () override
     {
         ++count;
-        ++wholeCount;
         return true;
     }
     bool invalidate (const juce::Rectangle<int>&) override
@@ -27,7 +26,6 @@ public:
     void releaseResources () override {}
 
     int count = 0;
-    int wholeCount = 0; // of the whole component
 
 private:
     juce::Component& component;
