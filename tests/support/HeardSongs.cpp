@@ -106,11 +106,15 @@ juce::String hearRenderedSong (const HeardSong& song, const juce::String& voice,
 
     double rate = 0.0;
     const auto track = readTrack (wav, rate);
+    const auto trackBytes = wav.getSize ();
     wav.deleteFile (); // tracks of long songs are large; only the cuts are kept until they are heard
     const auto report = juce::JSON::parse (reportFile);
     const auto* events = report["events"].getArray ();
-    if (!track || events == nullptr)
-        return "unreadable render of " + tag;
+    if (!track)
+        return "unreadable render of " + tag + ": the track (" + juce::String (trackBytes) + " bytes) cannot be read";
+    if (events == nullptr)
+        return "unreadable render of " + tag + ": the report (" + juce::String (reportFile.getSize ()) +
+               " bytes) lists no events";
 
     std::vector<std::vector<float>> audio;
     for (const auto& event : *events)
