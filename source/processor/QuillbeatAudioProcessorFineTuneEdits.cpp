@@ -12,7 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <unordered_map>
 
 namespace quillbeat
 {
@@ -56,7 +56,7 @@ void upsertCueOverride (std::vector<BarCueOverride>& list, const BarCueOverride&
 // entry of its bar in place (an empty one erases it) or is appended.
 std::vector<BarCueOverride> mergeCueOverrides (const std::vector<BarCueOverride>& stored,
                                                const std::vector<BarCueOverride>& edits,
-                                               const std::map<int32_t, size_t>& editOfBar)
+                                               const std::unordered_map<int32_t, size_t>& editOfBar)
 {
     std::vector<BarCueOverride> merged;
     merged.reserve (stored.size () + edits.size ());
@@ -302,7 +302,8 @@ CueEditBatchResult QuillbeatAudioProcessor::applyCueOverrideBatch (std::vector<B
     // A bar's layout reads that bar's override alone, so each entry is checked against itself instead of
     // against a copy of every override: a batch over a whole song stays linear.
     std::vector<BarCueOverride> acceptedEdits; // the latest accepted entry of each bar
-    std::map<int32_t, size_t> acceptedByBar;
+    std::unordered_map<int32_t, size_t> acceptedByBar;
+    acceptedByBar.reserve (edits.size ());
     for (size_t i = 0; i < edits.size (); ++i)
     {
         const auto& edit = edits[i];
@@ -312,6 +313,8 @@ CueEditBatchResult QuillbeatAudioProcessor::applyCueOverrideBatch (std::vector<B
         juce::String refusal;
         if (edit.bar < 1 || static_cast<size_t> (edit.bar) >= byBar.size () || byBar[(size_t)edit.bar].empty ())
             refusal = textTimelineUnavailableForEdit ();
+        else if (candidates.empty ()) // nothing to apply: the planned cues as they stand
+            refusal = validateCueOverrideEdit (context, edit.bar, byBar[(size_t)edit.bar], candidates);
         else
             refusal = validateCueOverrideEdit (context, edit.bar,
                                                applyOverridesToCues (byBar[(size_t)edit.bar], candidates, timeline,
@@ -367,7 +370,8 @@ std::vector<BarCueOverride> QuillbeatAudioProcessor::getBarCueOverrides (const s
 {
     const juce::ScopedLock sl (stateLock);
     // The first entry of each bar, as getBarCueOverride finds it.
-    std::map<int32_t, const BarCueOverride*> firstOfBar;
+    std::unordered_map<int32_t, const BarCueOverride*> firstOfBar;
+    firstOfBar.reserve (cueOverrides.size ());
     for (const auto& entry : cueOverrides)
         firstOfBar.emplace (entry.bar, &entry);
     std::vector<BarCueOverride> found;
