@@ -47,6 +47,8 @@ public:
     };
 
     static PackIdentity identify (const juce::File& packFile, int32_t voice, double sampleRate);
+    // True when the voice held ready is this one.
+    bool holds (const PackIdentity& identity) const { return ready && loaded == identity; }
     // Takes a voice another thread loaded (the background analysis) when it is the one prepare would load
     // now (`wanted`) and a different one is held: the first edit after a song or voice arrives then loads
     // nothing. `identity` is the pack file as it was before that thread opened it.

@@ -23,6 +23,9 @@ struct QuillbeatAudioProcessor::CuePlanAnalysisJob
     std::shared_ptr<CueLengthMemo> lengths;         // shared with the fine-tune edits of the same voice
     FineTuneStepKey fineTuneKey;                    // what the plan and the steps handed to the edits depend on
     FineTuneVoiceCache::PackIdentity voiceIdentity; // the pack file as it was before it was opened
+    // What the edits lack: a plan and a voice already held are not made again (nor freed on arrival).
+    bool planWanted = true;
+    bool voiceWanted = true;
 };
 
 struct QuillbeatAudioProcessor::CuePlanAnalysisResult
@@ -103,6 +106,8 @@ void QuillbeatAudioProcessor::scheduleCuePlanAnalysis ()
         FineTuneVoiceCache::identify (job.packFile, job.spoken.speechVoicePack, job.timeline.sampleRate);
     job.lengths = fineTuneVoice.lengthsFor (job.packFile, job.spoken.speechVoicePack, job.timeline.sampleRate);
     job.fineTuneKey = currentFineTuneStepKey ();
+    job.planWanted = fineTunePlan.planFor (job.fineTuneKey.plan) == nullptr;
+    job.voiceWanted = !fineTuneVoice.holds (job.voiceIdentity);
     inFlightAnalysis = job.key;
     auto alive = job.alive; // taken before the job is moved into the closure
     if (!launchIfAlive (std::move (alive), [job = std::move (job), mark = markBackgroundJob ()] () mutable
@@ -122,7 +127,9 @@ void QuillbeatAudioProcessor::runCuePlanAnalysis (CuePlanAnalysisJob job)
         return;
 
     const auto& settings = job.fineTuneKey.plan.settings;
-    auto plain = makeCuePlan (job.timeline, settings);
+    std::vector<CueEvent> plain;
+    if (job.planWanted || job.overrides.empty ())
+        plain = makeCuePlan (job.timeline, settings);
     auto cues = job.overrides.empty () ? plain : makeCuePlan (job.timeline, settings, job.overrides);
 
     CuePlanAnalysisResult result;
@@ -133,11 +140,12 @@ void QuillbeatAudioProcessor::runCuePlanAnalysis (CuePlanAnalysisJob job)
     if (!isTokenAlive (job.alive))
         return;
     result.clicks = buildBarSubdivisionMap (job.timeline, result.rows);
-    result.plainPlan = std::make_shared<const CuesByBar> (cuesByBar (std::move (plain), job.timeline.totalBars));
+    if (job.planWanted)
+        result.plainPlan = std::make_shared<const CuesByBar> (cuesByBar (std::move (plain), job.timeline.totalBars));
     result.steps = searchedSteps (result.rows, job.overrides);
     result.fineTuneKey = std::move (job.fineTuneKey);
     result.voiceIdentity = job.voiceIdentity;
-    if (loaded)
+    if (loaded && job.voiceWanted)
         result.voice = library.copyForAnotherThread ();
 
     auto shared = std::make_shared<CuePlanAnalysisResult> (std::move (result));
