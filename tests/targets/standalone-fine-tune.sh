@@ -192,7 +192,12 @@ if qb_generate_by_drop "$dragsource" "$song"; then
     qb_click $work_tab
     rest
     # shellcheck disable=SC2086
-    QB_TRIES=300 qb_await_change reset $qb_editor_box same && echo "waveform kept"
+    for _ in $(seq 1 300); do
+        qb_shoot now
+        # shellcheck disable=SC2086
+        [ "$(qb_differ work now $qb_waveform_box)" -gt 1000 ] && { echo "waveform kept"; break; }
+        sleep 0.1
+    done
 fi
 
 kill -TERM "$pid"

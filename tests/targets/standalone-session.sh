@@ -275,18 +275,22 @@ qb_await_generated () {
     return 1
 }
 
-# Waits until two shots in a row agree in the editor's area (x y w h): no spinner turns and no sweep runs
-# there any more. The settled shot is kept under the name given.
+# Waits until shots in a row agree in the editor's area (x y w h), QB_QUIET comparisons 0.2 s apart (3 unless
+# set): no spinner turns and no sweep runs there any more, even on a machine that stalls the program a
+# moment. The settled shot is kept under the name given.
 qb_await_still () {
-    local name=$1 x=$2 y=$3 w=$4 h=$5
+    local name=$1 x=$2 y=$3 w=$4 h=$5 quiet=0
     qb_shoot "$name"
     for _ in $(seq 1 ${QB_TRIES:-150}); do
         sleep 0.2
         qb_shoot still-next
         if [ "$(qb_differ "$name" still-next "$x" "$y" "$w" "$h")" -eq 0 ]; then
-            return 0
+            quiet=$((quiet + 1))
+            [ "$quiet" -ge "${QB_QUIET:-3}" ] && return 0
+        else
+            quiet=0
+            mv "$shots/still-next.ppm" "$shots/$name.ppm"
         fi
-        mv "$shots/still-next.ppm" "$shots/$name.ppm"
     done
     return 1
 }
