@@ -1,6 +1,7 @@
 // Generation of whole songs through the processor (start, generation thread, publication, load to Ready)
 // beside the bare renderer on the same songs and the same pool, alternately in one run: wall times, the
-// processor's as a multiple of the bare render's, real-time factor, peak memory.
+// processor's as a multiple of the bare render's, real-time factor, peak memory; and the withdrawal of a
+// generated track.
 #include "processor/ProcessorTestAccess.h"
 #include "processor/QuillbeatAudioProcessor.h"
 #include "speech/CueTrackRenderer.h"
@@ -140,6 +141,28 @@ void generateBesideTheBareRender (benchmark::State& state)
     state.counters["realtime_factor"] = audioSeconds * iterations / processorSeconds;
     state.counters["peak_rss_MB"] = peakResidentMegabytes ();
 }
+
+// What the message thread spends withdrawing a generated track, as the first edit after a generation does:
+// the track and its slot folder removed.
+void withdrawAGeneratedTrack (benchmark::State& state)
+{
+    const PrivateHome home;
+    RecordedTimeline timeline;
+    static_cast<ProjectTimeline&> (timeline) = songOfBars (static_cast<int> (state.range (0)));
+    QuillbeatAudioProcessor processor;
+    processor.prepareToPlay (kRate, 512);
+    processor.setAnnouncementLanguageByUser (0);
+    for (auto _ : state)
+    {
+        state.PauseTiming ();
+        juce::String error;
+        if (!generateOnce (processor, timeline, error))
+            state.SkipWithError (error.toRawUTF8 ());
+        state.ResumeTiming ();
+        Access::invalidateGeneratedOutput (processor);
+    }
+}
 } // namespace
 
 BENCHMARK (generateBesideTheBareRender)->Arg (200)->Arg (2000)->Unit (benchmark::kSecond)->Iterations (3);
+BENCHMARK (withdrawAGeneratedTrack)->Arg (2000)->Unit (benchmark::kMillisecond)->Iterations (3);

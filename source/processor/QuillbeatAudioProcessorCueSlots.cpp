@@ -3,6 +3,7 @@
 // written, since a copy of that project carries the same mark.
 #include "processor/QuillbeatAudioProcessor.h"
 
+#include "processor/BackgroundFileRelease.h"
 #include "processor/CueSlotOwnerMark.h"
 #include "speech/CueFiles.h"
 
@@ -75,6 +76,11 @@ void QuillbeatAudioProcessor::deleteOwnCueOutputs (int slot, const juce::String&
     const bool outputOurs = outputSlot > 0 && isCueSlotOurs (outputSlot);
     if (!slotOurs && !outputOurs)
         return;
+    BackgroundFileRelease release;
+    if (slotOurs)
+        release.holdFilesIn (cueSlotFolder (slot));
+    if (outputOurs)
+        release.hold (output);
     deleteCueOutputs (slotOurs ? slot : 0, outputOurs ? output : juce::File ());
 }
 } // namespace quillbeat

@@ -3,6 +3,7 @@
 #include "processor/QuillbeatAudioProcessor.h"
 
 #include "common/UiTexts.h"
+#include "processor/BackgroundFileRelease.h"
 #include "processor/services/SystemLauncher.h"
 #include "speech/CueFiles.h"
 
@@ -65,6 +66,8 @@ bool QuillbeatAudioProcessor::moveRenderIntoSlot (const GenerationRequest& reque
     const juce::File output (request.outputPath);
     if (!isCueSlotOurs (cueSlotFromWavPath (output)))
         return false;
+    BackgroundFileRelease release;
+    release.hold (output);
     return juce::File (request.renderPath).replaceFileIn (output);
 }
 

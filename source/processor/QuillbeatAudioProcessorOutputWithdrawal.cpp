@@ -4,6 +4,7 @@
 #include "processor/QuillbeatAudioProcessor.h"
 
 #include "common/UiTexts.h"
+#include "processor/BackgroundFileRelease.h"
 #include "processor/MessageThread.h"
 #include "speech/CueFiles.h"
 #include "timeline/TimelineServices.h"
@@ -123,16 +124,23 @@ void QuillbeatAudioProcessor::invalidateGeneratedOutput ()
     closeAndWait ("invalidateGeneratedOutput");
     if (oldState == SessionState::Generating)
         return;
+    BackgroundFileRelease release;
     if (oldSlot > 0)
     {
         if (isCueSlotOurs (oldSlot))
+        {
+            release.holdFilesIn (cueSlotFolder (oldSlot));
             deleteCueSlotFolder (oldSlot);
+        }
     }
     else if (oldPath.isNotEmpty ())
     {
         const juce::File old (oldPath);
         if (old.existsAsFile () && isCueSlotOurs (cueSlotFromWavPath (old)))
+        {
+            release.hold (old);
             old.deleteFile ();
+        }
     }
 }
 } // namespace quillbeat

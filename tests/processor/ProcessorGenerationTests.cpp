@@ -220,6 +220,32 @@ TEST_F (ProcessorGeneration, AnInvalidationWhileReadyDeletesTheSlotFilesAndWitho
     EXPECT_EQ (status ().outputPath, cueSlotWavPath (1).getFullPathName ());
 }
 
+// The replaced and the withdrawn track are held open only until their pages are freed off the message
+// thread: nothing of the slot stays open afterwards.
+TEST_F (ProcessorGeneration, ReplacedAndWithdrawnTracksLeaveNoDescriptorOpen)
+{
+    const auto openInSlot = []
+    {
+        int count = 0;
+        const auto slot = cueSlotFolder (1).getFullPathName () + "/";
+        for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/fd"), false, "*",
+                                                                juce::File::findFilesAndDirectories))
+            count += entry.getFile ().getLinkedTarget ().getFullPathName ().startsWith (slot);
+        return count;
+    };
+    prepareWithSong ();
+    ASSERT_TRUE (generateToReady ());
+    Access::invalidateOutputAndRefresh (p ()); // the slot's track is removed
+    ASSERT_TRUE (generateToReady ());
+    ASSERT_TRUE (generateToReady ()); // renamed over the track of the pass before
+    const auto published = cueSlotWavPath (1);
+    ASSERT_TRUE (published.existsAsFile ());
+    EXPECT_EQ (status ().artifactSha256, sha256sumOf (published));
+    Access::invalidateGeneratedOutput (p ());
+    EXPECT_FALSE (published.exists ());
+    EXPECT_TRUE (pumpUntil ([&] { return openInSlot () == 0; }, 10000));
+}
+
 TEST_F (ProcessorGeneration, ADeletedOutputIsWithdrawnOnTheNextLoad)
 {
     prepareWithSong ();
