@@ -32,7 +32,7 @@ program=$1 dragsource=$2 song=$3 log=$4 shots=$5 probe=$6 helpers=$7
 # shellcheck source=standalone-session.sh
 source "$helpers"
 qb_start_jack fine-tune && echo "jack running"
-trap 'qb_stop_drag_source; qb_stop_jack' EXIT
+trap '[ -n "${recorder:-}" ] && kill "$recorder"; qb_stop_drag_source; qb_stop_jack' EXIT
 qb_start_program "$program" "$log" && echo "window shown"
 qb_await_work_page work && echo "work page shown"
 
