@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,9 +28,35 @@ constexpr double kRate = bench::kSongRate;
 constexpr int kDiskBlockBytes = 1 << 20;
 using bench::peakResidentMegabytes;
 
+// A folder of this run's own (0700, made by mkdtemp): renders of several engineers' benchmarks side by side
+// in the shared temporary folder removed each other's files under fixed names.
+class PrivateFolder
+{
+public:
+    PrivateFolder ()
+    {
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("quillbeat-render-bench-XXXXXX")
+                           .getFullPathName ()
+                           .toStdString ();
+        if (::mkdtemp (pattern.data ()) != nullptr)
+            folder = juce::File (juce::String (pattern));
+    }
+    ~PrivateFolder ()
+    {
+        if (folder != juce::File ())
+            folder.deleteRecursively ();
+    }
+    PrivateFolder (const PrivateFolder&) = delete;
+    PrivateFolder& operator= (const PrivateFolder&) = delete;
+
+    juce::File folder;
+};
+
 juce::File benchFile (const char* name)
 {
-    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
+    static PrivateFolder scratch;
+    return scratch.folder.getChildFile (name);
 }
 
 // Writes as many bytes as the track holds to a new file in 1 MiB blocks (the track's first MiB over and

@@ -1,5 +1,7 @@
 #include "speech/CueRenderReportJson.h"
 
+#include "common/JsonWriter.h"
+
 namespace quillbeat
 {
 namespace
@@ -26,9 +28,8 @@ juce::var count (std::uint64_t value)
 {
     return static_cast<juce::int64> (value);
 }
-} // namespace
 
-juce::var cueRenderReportToVar (const CueRenderReport& report)
+juce::DynamicObject* totalsObject (const CueRenderReport& report)
 {
     auto* object = new juce::DynamicObject ();
     object->setProperty ("expectedCues", count (report.expectedCues));
@@ -41,10 +42,39 @@ juce::var cueRenderReportToVar (const CueRenderReport& report)
     object->setProperty ("writeBlockSamples", report.writeBlockSamples);
     object->setProperty ("longestBarSpeechSamples", static_cast<juce::int64> (report.longestBarSpeechSamples));
     object->setProperty ("longestPlacedCueSamples", static_cast<juce::int64> (report.longestPlacedCueSamples));
+    return object;
+}
+
+bool writeText (juce::OutputStream& out, const juce::String& text)
+{
+    return out.write (text.toRawUTF8 (), text.getNumBytesAsUTF8 ());
+}
+} // namespace
+
+juce::var cueRenderReportToVar (const CueRenderReport& report)
+{
+    auto* object = totalsObject (report);
     juce::Array<juce::var> events;
     for (const auto& event : report.events)
         events.add (eventToVar (event));
     object->setProperty ("events", events);
     return juce::var (object);
+}
+
+bool writeCueRenderReportJson (juce::OutputStream& out, const CueRenderReport& report)
+{
+    // The totals as the writer puts them, opened again for "events", the last member.
+    auto totals = toSingleLineJson (juce::var (totalsObject (report)));
+    totals = totals.dropLastCharacters (1);
+    if (!writeText (out, totals + ", \"events\": ["))
+        return false;
+    for (std::size_t i = 0; i < report.events.size (); ++i)
+    {
+        if (i > 0 && !writeText (out, ", "))
+            return false;
+        if (!writeText (out, toSingleLineJson (eventToVar (report.events[i]))))
+            return false;
+    }
+    return writeText (out, "]}");
 }
 } // namespace quillbeat

@@ -9,4 +9,8 @@
 namespace quillbeat
 {
 juce::var cueRenderReportToVar (const CueRenderReport& report);
-}
+
+// The same object as toSingleLineJson (cueRenderReportToVar (report)), byte for byte, written to the stream
+// one event at a time: a long song's report is never held whole. False when the stream refuses a write.
+bool writeCueRenderReportJson (juce::OutputStream& out, const CueRenderReport& report);
+} // namespace quillbeat

@@ -483,9 +483,9 @@ PreparedBar prepareBar (const TrackBars& track, const BarSpan& span, BarWorkspac
     options.report = &barReport;
     for (auto& event : prepared.events)
         options.barEvents.push_back (&event);
-    options.placer = [&] (const juce::AudioBuffer<float>& clip, std::int64_t start)
+    options.placer = [&] (juce::AudioBuffer<float>& clip, std::int64_t start)
     {
-        prepared.placements.push_back ({clip, start, prepared.events, barReport.longestPlacedCueSamples});
+        prepared.placements.push_back ({std::move (clip), start, prepared.events, barReport.longestPlacedCueSamples});
         return true;
     };
 
@@ -551,7 +551,7 @@ bool renderBars (CueTrackWriteState& state, const ProjectTimeline& timeline, con
         spans.size (), options.workers, options.belowNormalPriority, library, timeline.sampleRate,
         [&track, &spans] (std::size_t index, BarWorkspace& workspace, const std::function<bool ()>& cancel)
         { return prepareBar (track, spans[index], workspace, cancel); },
-        shouldCancel);
+        shouldCancel, options.windowBytes > 0 ? options.windowBytes : PreparedBarQueue::kDefaultWindowBytes);
 
     for (std::size_t i = 0; i < spans.size (); ++i)
     {
@@ -638,6 +638,8 @@ bool renderTrack (const juce::File& outputFile, const ProjectTimeline& timeline,
     }
     if (!checkCueList (timeline, cues, error))
         return false;
+    // Sized once: a vector grown by doubling held up to twice a long song's events, both copies at a move.
+    report.events.reserve (cues.size ());
     for (const auto& cue : cues)
         report.events.push_back (makeCueRenderEvent (cue));
     const bool anyBeyondBudget = failCuesBeyondAtomBudget (cues, report, limits);

@@ -19,7 +19,8 @@
 // Renders the planned cues of a timeline into the verified mono cue track, bar by bar, streaming to the file.
 namespace quillbeat
 {
-using CuePlacer = std::function<bool (const juce::AudioBuffer<float>&, std::int64_t)>;
+// Takes a stretched cue and its start; it may keep the clip's samples by moving them out.
+using CuePlacer = std::function<bool (juce::AudioBuffer<float>&, std::int64_t)>;
 
 // What differs between the track's and the audition's use of one bar's work. The audition leaves
 // everything but the cancel predicate, the rate step, the override and the origin empty.
@@ -44,6 +45,8 @@ struct CueTrackRenderOptions
 {
     int workers = 0;                  // 0 or 1: every bar is prepared on the calling thread
     bool belowNormalPriority = false; // the workers give way to the host's and the desktop's threads
+    // The bytes of stretched cues prepared bars may hold ahead of the writer; 0: the queue's own bound.
+    std::size_t windowBytes = 0;
     // After each bar with cues is written, on the calling thread: that bar and the timeline's bar count.
     std::function<void (std::int32_t bar, std::int32_t totalBars)> onBarWritten;
     // When given, the SHA-256 and size of the track as its read-back check read it; set once it is verified.

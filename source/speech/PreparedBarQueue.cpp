@@ -46,6 +46,15 @@ void lowerThisThreadsPriority ()
 }
 } // namespace
 
+std::size_t PreparedBar::preparedBytes () const noexcept
+{
+    std::size_t bytes = 0;
+    for (const auto& placement : placements)
+        bytes += static_cast<std::size_t> (placement.clip.getNumSamples ()) *
+                 static_cast<std::size_t> (placement.clip.getNumChannels ()) * sizeof (float);
+    return bytes;
+}
+
 BarWorkspace::BarWorkspace (SpeechAssetLibrary& library, double sampleRate) : context (&library, sampleRate) {}
 
 BarWorkspace::BarWorkspace (std::unique_ptr<SpeechAssetLibrary> own, double sampleRate)
@@ -55,9 +64,9 @@ BarWorkspace::BarWorkspace (std::unique_ptr<SpeechAssetLibrary> own, double samp
 
 PreparedBarQueue::PreparedBarQueue (std::size_t bars, int workerCount, bool belowNormalPriority,
                                     SpeechAssetLibrary& libraryToUse, double rate, Prepare prepareBar,
-                                    std::function<bool ()> cancel)
+                                    std::function<bool ()> cancel, std::size_t maxReadyBytes)
     : barCount (bars), library (libraryToUse), sampleRate (rate), prepare (std::move (prepareBar)),
-      shouldCancel (std::move (cancel))
+      shouldCancel (std::move (cancel)), windowBytes (maxReadyBytes)
 {
     const auto count = static_cast<std::size_t> (std::max (0, workerCount));
     const auto wanted = std::min (count, barCount);
@@ -109,9 +118,16 @@ void PreparedBarQueue::stopWorkers ()
     workers.clear ();
 }
 
-bool PreparedBarQueue::isWithinWindow () const noexcept
+bool PreparedBarQueue::mayClaim () const noexcept
 {
-    return nextToClaim < taken + slots.size ();
+    // The writer's own bar waits for nothing: the bound never stalls the render.
+    return nextToClaim == taken || (nextToClaim < taken + slots.size () && readyBytes < windowBytes);
+}
+
+std::size_t PreparedBarQueue::getPeakReadyBytes () const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return peakReadyBytes;
 }
 
 PreparedBar PreparedBarQueue::prepareGuarded (std::size_t index, BarWorkspace& workspace,
@@ -149,7 +165,7 @@ void PreparedBarQueue::work ()
         std::size_t index = 0;
         {
             std::unique_lock<std::mutex> guard (lock);
-            claimable.wait (guard, [this] { return stopping || nextToClaim >= barCount || isWithinWindow (); });
+            claimable.wait (guard, [this] { return stopping || nextToClaim >= barCount || mayClaim (); });
             if (stopping || nextToClaim >= barCount)
                 return;
             index = nextToClaim++;
@@ -159,11 +175,15 @@ void PreparedBarQueue::work ()
             bar = prepareGuarded (index, *workspace, cancel);
         else
             bar.failure = std::make_exception_ptr (std::bad_alloc ());
+        const auto bytes = bar.preparedBytes ();
         {
             const std::lock_guard<std::mutex> guard (lock);
             auto& slot = slots[index % slots.size ()];
             slot.bar = std::move (bar);
+            slot.bytes = bytes;
             slot.ready = true;
+            readyBytes += bytes;
+            peakReadyBytes = std::max (peakReadyBytes, readyBytes);
         }
         finished.notify_one ();
     }
@@ -184,10 +204,12 @@ PreparedBar PreparedBarQueue::next ()
         auto& slot = slots[taken % slots.size ()];
         finished.wait (guard, [&slot] { return slot.ready; });
         bar = std::move (slot.bar);
+        readyBytes -= slot.bytes;
         slot = Slot{};
         ++taken;
     }
-    claimable.notify_one ();
+    // One bar taken may make room for several under the byte bound.
+    claimable.notify_all ();
     return bar;
 }
 } // namespace quillbeat

@@ -43,6 +43,9 @@ struct PreparedBar
     std::vector<PreparedCuePlacement> placements;
     std::int64_t speechSamples = 0; // the bar's unstretched speech, once it got that far
     std::int64_t longestPlaced = 0;
+
+    // The bytes of samples the bar holds for the writer.
+    std::size_t preparedBytes () const noexcept;
 };
 
 // What one preparing thread works with: its own library of the voice and stretcher; with workers, the clip
@@ -57,10 +60,12 @@ struct BarWorkspace
     TimeStretcher stretcher;
 };
 
-// Hands out the prepared bars in order. With workers, they claim bars in order, at most `window` ahead
-// of the last bar taken, so memory stays flat however long the song; without, next () prepares each bar
-// on the calling thread. The workers poll the caller's cancel predicate too and stop as soon as the
-// queue is destroyed.
+// Hands out the prepared bars in order. With workers, they claim bars in order, at most kWindowPerWorker
+// bars each ahead of the last bar taken, and only while the bars ready and waiting hold less than
+// `windowBytes` of samples: later bars of a long song speak longer numbers, and a window counted in bars
+// alone grew with them. The bar the writer waits for is always claimed, so a bar larger than the bound
+// still goes through. Without workers, next () prepares each bar on the calling thread. The workers poll the caller's
+// cancel predicate too and stop as soon as the queue is destroyed.
 class PreparedBarQueue
 {
 public:
@@ -68,7 +73,8 @@ public:
                                                const std::function<bool ()>& shouldCancel)>;
 
     PreparedBarQueue (std::size_t barCount, int workers, bool belowNormalPriority, SpeechAssetLibrary& library,
-                      double sampleRate, Prepare prepare, std::function<bool ()> shouldCancel);
+                      double sampleRate, Prepare prepare, std::function<bool ()> shouldCancel,
+                      std::size_t windowBytes = kDefaultWindowBytes);
     ~PreparedBarQueue ();
 
     PreparedBarQueue (const PreparedBarQueue&) = delete;
@@ -79,33 +85,42 @@ public:
 
     int getWorkerCount () const noexcept { return static_cast<int> (workers.size ()); }
 
+    // The most bytes of samples the bars ready and waiting ever held (a bar's at most beyond the bound).
+    std::size_t getPeakReadyBytes () const;
+
     // Bars a worker may prepare ahead of the writer, per worker.
     static constexpr int kWindowPerWorker = 4;
+    // About 22 s of cues at 48 kHz: enough ahead of the writer to keep every core busy.
+    static constexpr std::size_t kDefaultWindowBytes = std::size_t{4} << 20;
 
 private:
     struct Slot
     {
         bool ready = false;
+        std::size_t bytes = 0;
         PreparedBar bar;
     };
 
     void work ();
     void stopWorkers ();
     PreparedBar prepareGuarded (std::size_t index, BarWorkspace& workspace, const std::function<bool ()>& cancel);
-    bool isWithinWindow () const noexcept;
+    bool mayClaim () const noexcept;
 
     const std::size_t barCount;
     SpeechAssetLibrary& library;
     const double sampleRate;
     const Prepare prepare;
     const std::function<bool ()> shouldCancel;
+    const std::size_t windowBytes;
 
-    std::mutex lock;
+    mutable std::mutex lock;
     std::condition_variable claimable; // a bar may be claimed, or the queue stops
     std::condition_variable finished;  // the bar the writer waits for is ready
     std::vector<Slot> slots;           // bar i in slot i % slots.size ()
     std::size_t nextToClaim = 0;
     std::size_t taken = 0;
+    std::size_t readyBytes = 0; // of the bars prepared and not yet taken
+    std::size_t peakReadyBytes = 0;
     bool stopping = false;
     std::atomic<bool> stopRequested{false}; // polled by the workers' cancel checks without the lock
     ClipCache sharedClips{ClipCache::kDefaultMaxCost, ClipCache::kDefaultMaxEntries};

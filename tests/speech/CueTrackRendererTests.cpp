@@ -21,6 +21,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 using namespace quillbeat;
 using namespace quillbeat::testing;
@@ -63,11 +64,13 @@ struct Render
 
 Render render (const juce::File& file, const ProjectTimeline& timeline, const std::vector<CueEvent>& cues,
                SpeechAssetLibrary& library, const std::function<bool ()>& shouldCancel = {}, int workers = 0,
-               int rateStep = -1, const std::vector<BarCueOverride>& overrides = {}, CueTrackDigest* digest = nullptr)
+               int rateStep = -1, const std::vector<BarCueOverride>& overrides = {}, CueTrackDigest* digest = nullptr,
+               std::size_t windowBytes = 0)
 {
     Render r;
     CueTrackRenderOptions options;
     options.workers = workers;
+    options.windowBytes = windowBytes;
     options.digest = digest;
     r.ok = renderCueTrack (file, timeline, cues, library, r.error, shouldCancel, rateStep, overrides, &r.unfitBars,
                            &r.report, options);
@@ -533,12 +536,13 @@ TEST (CueTrackRenderer, BarsPreparedOnWorkersGiveTheSerialTrackByteForByte)
             EXPECT_GT (serial.report.emittedCues, 0u) << c.name;
             EXPECT_EQ (serialDigest.sha256, sha256Hex (serialBytes.getData (), serialBytes.getSize ())) << c.name;
         }
-        for (const int workers : {2, 5})
+        // The window's own bound, and one below any bar's bytes: each bar then waits for the one before.
+        for (const auto& [workers, windowBytes] : {std::pair<int, std::size_t>{2, 0}, {5, 0}, {5, 1}})
         {
             const auto parallelFile = folder.getChildFile ("parallel.wav");
             CueTrackDigest parallelDigest;
             const auto parallel = render (parallelFile, c.timeline, c.cues, c.library, {}, workers, c.rateStep,
-                                          c.overrides, &parallelDigest);
+                                          c.overrides, &parallelDigest, windowBytes);
             EXPECT_EQ (parallelDigest.sha256, serialDigest.sha256) << c.name << ", " << workers << " workers";
             EXPECT_EQ (parallelDigest.bytes, serialDigest.bytes) << c.name << ", " << workers << " workers";
             EXPECT_EQ (parallel.ok, serial.ok) << c.name << ", " << workers << " workers";

@@ -4,7 +4,6 @@
 #include "RenderToolPaths.h"
 
 #include "common/FileReplace.h"
-#include "common/JsonWriter.h"
 #include "speech/CueRenderReportJson.h"
 #include "speech/CueTrackRenderer.h"
 #include "speech/SpeechAssetLibrary.h"
@@ -81,6 +80,18 @@ std::unique_ptr<RenderProgress> progressOnATerminal (CueTrackRenderOptions& rend
     return progress;
 }
 
+// Streamed into its file: a 20,000-bar song's report held whole, as values and as text, took 25 MB.
+bool writeReport (const juce::File& file, const CueRenderReport& report)
+{
+    ReplacementFile replacement (file);
+    {
+        const auto out = replacement.createOutputStream ();
+        if (out == nullptr || !writeCueRenderReportJson (*out, report))
+            return false;
+    }
+    return replacement.commit ();
+}
+
 int run (const RenderToolOptions& options)
 {
     const auto packFile = options.packFile == juce::File () ? speechPackPath () : options.packFile;
@@ -127,7 +138,7 @@ int run (const RenderToolOptions& options)
     if (options.reportFile != juce::File ())
     {
         // The track just written is good; only the report is missing, so the track stays.
-        if (!replaceFileWithText (options.reportFile, toSingleLineJson (cueRenderReportToVar (report))))
+        if (!writeReport (options.reportFile, report))
             return fail ("Cannot write report: " + options.reportFile.getFullPathName ());
         std::cout << "report: " << options.reportFile.getFullPathName ().toStdString () << std::endl;
     }
