@@ -56,9 +56,10 @@ qb_shoot () { import -window "$window" -depth 8 "$shots/$1.ppm" 2> /dev/null; }
 qb_shoot_screen () { import -window root -depth 8 "$shots/$1.ppm" 2> /dev/null; }
 # The pixel of the editor at (x, y), the editor's corner at (ox, oy) in the window.
 qb_at () { python3 "$probe" pixel "$shots/$1.ppm" $((ox + $2)) $((oy + $3)); }
-# How many pixels of the editor's area differ between two shots.
+# How many pixels of the editor's area differ between two shots (by more than QB_TOLERANCE levels, 0 unless
+# set, in some channel).
 qb_differ () {
-    python3 "$probe" differ "$shots/$1.ppm" "$shots/$2.ppm" $((ox + $3)) $((oy + $4)) "$5" "$6"
+    python3 "$probe" differ "$shots/$1.ppm" "$shots/$2.ppm" $((ox + $3)) $((oy + $4)) "$5" "$6" "${QB_TOLERANCE:-0}"
 }
 qb_click () {
     xdotool mousemove --window "$window" $((ox + $1)) $((oy + $2)) click 1
@@ -272,4 +273,66 @@ qb_await_generated () {
         sleep 0.05
     done
     return 1
+}
+
+# Waits until shots in a row agree in the editor's area (x y w h), QB_QUIET comparisons 0.2 s apart (3 unless
+# set): no spinner turns and no sweep runs there any more, even on a machine that stalls the program a
+# moment. The settled shot is kept under the name given.
+qb_await_still () {
+    local name=$1 x=$2 y=$3 w=$4 h=$5 quiet=0
+    qb_shoot "$name"
+    for _ in $(seq 1 ${QB_TRIES:-150}); do
+        sleep 0.2
+        qb_shoot still-next
+        if [ "$(qb_differ "$name" still-next "$x" "$y" "$w" "$h")" -eq 0 ]; then
+            quiet=$((quiet + 1))
+            [ "$quiet" -ge "${QB_QUIET:-3}" ] && return 0
+        else
+            quiet=0
+            mv "$shots/still-next.ppm" "$shots/$name.ppm"
+        fi
+    done
+    return 1
+}
+
+# A drag by hand with the left button from the editor's point (x0, y0) to (x1, y1): pressed, moved there in
+# the steps given, a moment at rest, released.
+qb_drag_pointer () {
+    local x0=$1 y0=$2 x1=$3 y1=$4 steps=${5:-10}
+    xdotool mousemove --window "$window" $((ox + x0)) $((oy + y0))
+    sleep 0.3
+    xdotool mousedown 1
+    sleep 0.2
+    for step in $(seq 1 "$steps"); do
+        xdotool mousemove --window "$window" $((ox + x0 + (x1 - x0) * step / steps)) \
+            $((oy + y0 + (y1 - y0) * step / steps))
+        sleep 0.1
+    done
+    sleep 0.3
+    xdotool mouseup 1
+    sleep 0.3
+}
+
+# The program's JACK output ports, one a line.
+qb_output_ports () {
+    jack_lsp -p 2> /dev/null | awk '/^[^ \t]/ { port = $0 } /properties:.*output/ { print port }' |
+        grep -v '^system:'
+}
+
+# Records what the program's outputs carry for the seconds given into the WAV file named, in the
+# background: sets recorder (its process). qb_await_recording waits until the file is complete.
+qb_start_recording () {
+    local file=$1 seconds=$2 ports
+    mapfile -t ports < <(qb_output_ports)
+    [ ${#ports[@]} -gt 0 ] || return 1
+    jack_rec -f "$file" -d "$seconds" -b 16 "${ports[@]}" > "$shots/recorder.txt" 2>&1 &
+    recorder=$!
+}
+
+qb_await_recording () {
+    [ -n "${recorder:-}" ] || return 1
+    wait "$recorder"
+    local status=$?
+    recorder=
+    return $status
 }

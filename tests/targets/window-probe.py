@@ -6,8 +6,16 @@ and checks it against the editor's layout.
                                           window's frame is as wide on each side and below; the title above)
   window-probe.py layout SHOT X Y SCALE   checks the Work page's layout at that scale (1 or 1.75), airport
   window-probe.py pixel SHOT X Y          prints the pixel's "R G B"
-  window-probe.py differ SHOT1 SHOT2 X Y W H
-                                          prints how many pixels of the area differ between the shots
+  window-probe.py differ SHOT1 SHOT2 X Y W H [TOLERANCE]
+                                          prints how many pixels of the area differ between the shots (by more
+                                          than TOLERANCE, 0 by default, in some channel)
+  window-probe.py runs SHOT X Y W BX BY   prints "X0 X1" for each run of at least 8 pixels on row Y from X
+                                          to X + W - 1 that stand out from the pixel at (BX, BY): blocks on a
+                                          lane, past its 1-pixel grid lines
+  window-probe.py fade SHOT1 SHOT2 X Y BX BY
+                                          prints how far the pixel at (X, Y) stands out from the one at
+                                          (BX, BY) in SHOT2, as a share of how far it does in SHOT1 (the
+                                          channel that stands out most in SHOT1)
 Exits 1 with a message when a check fails."""
 
 import sys
@@ -81,6 +89,31 @@ def check_layout(shot, ox, oy, scale):
         sys.exit(f"layout at scale {scale}: " + "; ".join(failures))
 
 
+def stands_out(c, background):
+    return sum(abs(a - b) for a, b in zip(c, background)) > 24
+
+
+def runs(shot, x, y, width, background):
+    found, start = [], None
+    for i in range(x, x + width + 1):
+        inside = i < x + width and stands_out(shot.at(i, y), background)
+        if inside and start is None:
+            start = i
+        elif not inside and start is not None:
+            if i - start >= 8:
+                found.append((start, i - 1))
+            start = None
+    return found
+
+
+def fade(before, after, x, y, bx, by):
+    was, now = before.at(x, y), after.at(x, y)
+    was_bg, now_bg = before.at(bx, by), after.at(bx, by)
+    channel = max(range(3), key=lambda c: abs(was[c] - was_bg[c]))
+    spread = was[channel] - was_bg[channel]
+    return 0.0 if spread == 0 else (now[channel] - now_bg[channel]) / spread
+
+
 def main():
     command = sys.argv[1]
     if command == "origin":
@@ -92,7 +125,22 @@ def main():
     elif command == "differ":
         a, b = Shot(sys.argv[2]), Shot(sys.argv[3])
         x, y, w, h = (int(v) for v in sys.argv[4:8])
-        print(sum(a.at(i, j) != b.at(i, j) for j in range(y, y + h) for i in range(x, x + w)))
+        tolerance = int(sys.argv[8]) if len(sys.argv) > 8 else 0
+        print(
+            sum(
+                max(abs(p - q) for p, q in zip(a.at(i, j), b.at(i, j))) > tolerance
+                for j in range(y, y + h)
+                for i in range(x, x + w)
+            )
+        )
+    elif command == "runs":
+        shot = Shot(sys.argv[2])
+        x, y, w, bx, by = (int(v) for v in sys.argv[3:8])
+        for start, end in runs(shot, x, y, w, shot.at(bx, by)):
+            print(start, end)
+    elif command == "fade":
+        x, y, bx, by = (int(v) for v in sys.argv[4:8])
+        print(f"{fade(Shot(sys.argv[2]), Shot(sys.argv[3]), x, y, bx, by):.3f}")
     else:
         sys.exit(__doc__)
 

@@ -19,6 +19,7 @@ namespace
 {
 constexpr int kGoToBarDigits = 5;
 constexpr float kMinUiScale = 0.75f;
+constexpr float kMinTextFieldWidth = 80.0f;
 const juce::String kResetAllGlyph = juce::String::charToString ((juce::juce_wchar)0x21bb);
 
 int r (float value)
@@ -375,11 +376,12 @@ void FineTunePanel::layoutInspector (juce::Rectangle<int> content, bool withPrim
         hintLabel.setBounds (content);
         return;
     }
-    inspectorTitle.setBounds (content.removeFromTop (std::min (content.getHeight (), r (16 * s))));
-    content.removeFromTop (std::min (content.getHeight (), r (3 * s)));
-    auto fields = content.removeFromTop (std::min (content.getHeight (), r (26 * s)));
-    content.removeFromTop (std::min (content.getHeight (), r (3 * s)));
-    hintLabel.setBounds (content);
+    const auto takeRow = [&content] (int height)
+    { return content.removeFromTop (std::min (content.getHeight (), height)); };
+    inspectorTitle.setBounds (takeRow (r (16 * s)));
+    takeRow (r (3 * s));
+    auto fields = takeRow (r (26 * s));
+    takeRow (r (3 * s));
 
     const auto nameWidth = [s] (juce::Label& label)
     {
@@ -397,8 +399,18 @@ void FineTunePanel::layoutInspector (juce::Rectangle<int> content, bool withPrim
     place (stretchLabel, stretchValue, r (76 * s), r (5 * s));
     place (rateLabel, rateCombo, r (96 * s), r (5 * s));
 
-    muteLabel.setBounds (takeLeft (fields, nameWidth (muteLabel)));
+    // The window keeps its shape at every size, and there the four fields above fill the row: mute and the
+    // text field go to a second row rather than past the inspector's edge.
     const int box = r (16 * s);
+    const int muteAndTextNames = nameWidth (muteLabel) + box + r (8 * s) + nameWidth (textLabel) + r (4 * s);
+    if (fields.getWidth () < muteAndTextNames + r (kMinTextFieldWidth * s))
+    {
+        fields = takeRow (r (26 * s));
+        takeRow (r (3 * s));
+    }
+    hintLabel.setBounds (content);
+
+    muteLabel.setBounds (takeLeft (fields, nameWidth (muteLabel)));
     auto boxSlot = takeLeft (fields, box);
     muteToggle.setBounds (boxSlot.withSizeKeepingCentre (boxSlot.getWidth (), std::min (box, fields.getHeight ())));
     takeLeft (fields, r (8 * s));

@@ -495,6 +495,36 @@ TEST_F (FineTunePage, InspectorShowsAgreementAndGuardsTheText)
     page ().grabKeyboardFocus ();
 }
 
+TEST_F (FineTunePage, EveryInspectorFieldShowsInTheWindowsOwnShape)
+{
+    // The page as the window lays it out (540 x 620 at scale 1, the same shape at every size): 496 x 542.
+    for (const float scale : {1.0f, 1.75f})
+    {
+        page ().setUiScale (scale);
+        page ().setSize (juce::roundToInt (496 * scale), juce::roundToInt (542 * scale));
+        ASSERT_TRUE (settle ());
+        pause ();
+        clickAt (lane (3), blockCentre (3, CueKind::Bar));
+        ASSERT_TRUE (page ().cueTextEditor.isVisible ()) << scale;
+
+        const int inset = juce::roundToInt (18 * scale);
+        const auto inspector = page ().getLocalBounds ().reduced (inset, 0).withTop (page ().inspectorTitle.getY ());
+        for (auto* field :
+             std::initializer_list<juce::Component*>{&page ().rateCombo, &page ().muteLabel, &page ().muteToggle,
+                                                     &page ().textLabel, &page ().cueTextEditor})
+        {
+            EXPECT_FALSE (field->getBounds ().isEmpty ()) << scale << " " << field->getName ();
+            EXPECT_TRUE (inspector.contains (field->getBounds ())) << scale << " " << field->getName ();
+        }
+        EXPECT_GE (page ().cueTextEditor.getWidth (), juce::roundToInt (80 * scale)) << scale;
+        EXPECT_FALSE (page ().muteToggle.getBounds ().intersects (page ().rateCombo.getBounds ())) << scale;
+        EXPECT_GE (page ().hintLabel.getY (), page ().cueTextEditor.getBottom ()) << scale;
+        EXPECT_GT (page ().hintLabel.getHeight (), 0) << scale;
+    }
+    page ().setUiScale (1.0f);
+    page ().setSize (700, 620);
+}
+
 TEST_F (FineTunePage, ResetAllReturnsToTheAutomaticLayoutAndKeepsAnUntouchedTrack)
 {
     ASSERT_TRUE (renderTrack ());
