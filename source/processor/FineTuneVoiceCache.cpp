@@ -33,7 +33,7 @@ std::shared_ptr<CueLengthMemo> FineTuneVoiceCache::lengthsFor (const juce::File&
 void FineTuneVoiceCache::reset ()
 {
     destroyCueRenderContext (context);
-    library.reset ();
+    library->reset ();
     lengths.reset ();
     lengthsIdentity = {};
     ready = false;
@@ -50,14 +50,29 @@ bool FineTuneVoiceCache::prepare (const juce::File& packFile, int32_t voice, dou
     const auto kept = lengthsOf (wanted);
     reset ();
     ++loadCount;
-    if (!library.loadVoicePackFrom (voice, packFile))
+    if (!library->loadVoicePackFrom (voice, packFile))
         return false;
-    context = createCueRenderContext (&library, sampleRate);
+    context = createCueRenderContext (library.get (), sampleRate);
     loaded = wanted;
     lengths = kept;
     lengthsIdentity = wanted;
     ready = context != nullptr;
     return ready;
+}
+
+void FineTuneVoiceCache::adopt (const PackIdentity& identity, const PackIdentity& wanted,
+                                std::unique_ptr<SpeechAssetLibrary> voice)
+{
+    if (voice == nullptr || !voice->isLoaded () || !(identity == wanted) || (ready && loaded == wanted))
+        return;
+    const auto kept = lengthsOf (wanted);
+    reset ();
+    library = std::move (voice);
+    context = createCueRenderContext (library.get (), wanted.sampleRate);
+    loaded = wanted;
+    lengths = kept;
+    lengthsIdentity = wanted;
+    ready = context != nullptr;
 }
 
 int64_t FineTuneVoiceCache::measure (const CueEvent& cue, int32_t rateStep, juce::String& error)

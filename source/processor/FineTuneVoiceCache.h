@@ -26,14 +26,15 @@ public:
     // The lengths measured with this pack, voice and rate: the same memo for as long as they stay.
     std::shared_ptr<CueLengthMemo> lengthsFor (const juce::File& packFile, int32_t voice, double sampleRate);
     CueLengthMemo* getLengths () { return lengths.get (); }
+    // The same memo, held: while held its address names this voice alone.
+    std::shared_ptr<const CueLengthMemo> sharedLengths () const { return lengths; }
 
-    SpeechAssetLibrary& getLibrary () { return library; }
+    SpeechAssetLibrary& getLibrary () { return *library; }
     CueRenderContext* getContext () { return context.get (); }
     // Number of pack loads so far (tests and benchmarks).
     int getLoadCount () const { return loadCount; }
     void reset ();
 
-private:
     struct PackIdentity
     {
         juce::String path;
@@ -46,9 +47,17 @@ private:
     };
 
     static PackIdentity identify (const juce::File& packFile, int32_t voice, double sampleRate);
+    // True when the voice held ready is this one.
+    bool holds (const PackIdentity& identity) const { return ready && loaded == identity; }
+    // Takes a voice another thread loaded (the background analysis) when it is the one prepare would load
+    // now (`wanted`) and a different one is held: the first edit after a song or voice arrives then loads
+    // nothing. `identity` is the pack file as it was before that thread opened it.
+    void adopt (const PackIdentity& identity, const PackIdentity& wanted, std::unique_ptr<SpeechAssetLibrary> voice);
+
+private:
     std::shared_ptr<CueLengthMemo> lengthsOf (const PackIdentity& identity);
 
-    SpeechAssetLibrary library;
+    std::unique_ptr<SpeechAssetLibrary> library = std::make_unique<SpeechAssetLibrary> ();
     std::unique_ptr<CueRenderContext> context;
     PackIdentity loaded;
     bool ready = false;

@@ -3,6 +3,7 @@
 #include "processor/CuePlanAnalysisKey.h"
 #include "processor/CuePlayer.h"
 #include "processor/EditorSession.h"
+#include "processor/FineTuneCuePlan.h"
 #include "processor/FineTuneVoiceCache.h"
 #include "processor/GenerationRequest.h"
 #include "processor/GenerationSettings.h"
@@ -408,11 +409,14 @@ private:
     juce::String clearAllCueOverrides ();
     void refreshCuePlanIfAutoOptimized ();
     void copySpokenSettings (SpokenCueSettings& spoken, int32_t& rateStep);
+    // What the remembered plan and steps of the fine-tune edits must match to be used now.
+    FineTuneStepKey currentFineTuneStepKey ();
     void writeRateStep (int step);
 
     std::vector<BarCueOverride> cueOverrides; // stateLock
     bool fineTuneAutoOptimize = true;         // stateLock
     FineTuneVoiceCache fineTuneVoice;         // stateLock
+    FineTuneCuePlan fineTunePlan;             // stateLock
 
     // ---- The cue-plan analysis and its click track (CuePlanAnalysis) ----
     struct CuePlanAnalysisJob;

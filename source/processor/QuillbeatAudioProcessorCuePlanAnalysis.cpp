@@ -20,7 +20,12 @@ struct QuillbeatAudioProcessor::CuePlanAnalysisJob
     SpokenCueSettings spoken;
     int32_t rateStep = kAutomaticRateStep;
     juce::File packFile;
-    std::shared_ptr<CueLengthMemo> lengths; // shared with the fine-tune edits of the same voice
+    std::shared_ptr<CueLengthMemo> lengths;         // shared with the fine-tune edits of the same voice
+    FineTuneStepKey fineTuneKey;                    // what the plan and the steps handed to the edits depend on
+    FineTuneVoiceCache::PackIdentity voiceIdentity; // the pack file as it was before it was opened
+    // What the edits lack: a plan and a voice already held are not made again (nor freed on arrival).
+    bool planWanted = true;
+    bool voiceWanted = true;
 };
 
 struct QuillbeatAudioProcessor::CuePlanAnalysisResult
@@ -29,6 +34,12 @@ struct QuillbeatAudioProcessor::CuePlanAnalysisResult
     int64_t timelineRevision = 0;
     std::vector<BarPlanRow> rows;
     ClickTrack clicks;
+    // For the fine-tune edits: the plan without overrides, and the step each bar that speaks was found to take.
+    FineTuneStepKey fineTuneKey;
+    std::shared_ptr<const CuesByBar> plainPlan;
+    std::vector<BarStepRecord> steps;
+    FineTuneVoiceCache::PackIdentity voiceIdentity;
+    std::unique_ptr<SpeechAssetLibrary> voice; // the voice loaded, for the edits to measure with
 };
 
 namespace
@@ -40,6 +51,23 @@ ClickTrack buildBarSubdivisionMap (const ProjectTimeline& timeline, const std::v
     for (const auto& row : rows)
         bars.emplace_back (row.bar, 1);
     return buildClickTrack (timeline, bars);
+}
+
+std::vector<BarStepRecord> searchedSteps (const std::vector<BarPlanRow>& rows,
+                                          const std::vector<BarCueOverride>& overrides)
+{
+    const auto overrideOfBar = latestOverridesByBar (overrides);
+    std::vector<BarStepRecord> steps;
+    for (const auto& row : rows)
+    {
+        if (!row.searchedRateStep)
+            continue;
+        const auto found = overrideOfBar.find (row.bar);
+        steps.push_back ({row.bar,
+                          found != overrideOfBar.end () ? std::optional<BarCueOverride> (*found->second) : std::nullopt,
+                          *row.searchedRateStep});
+    }
+    return steps;
 }
 } // namespace
 
@@ -74,7 +102,12 @@ void QuillbeatAudioProcessor::scheduleCuePlanAnalysis ()
     job.overrides = cueOverrides;
     job.packFile = getSpeechPackFile ();
     copySpokenSettings (job.spoken, job.rateStep);
+    job.voiceIdentity =
+        FineTuneVoiceCache::identify (job.packFile, job.spoken.speechVoicePack, job.timeline.sampleRate);
     job.lengths = fineTuneVoice.lengthsFor (job.packFile, job.spoken.speechVoicePack, job.timeline.sampleRate);
+    job.fineTuneKey = currentFineTuneStepKey ();
+    job.planWanted = fineTunePlan.planFor (job.fineTuneKey.plan) == nullptr;
+    job.voiceWanted = !fineTuneVoice.holds (job.voiceIdentity);
     inFlightAnalysis = job.key;
     auto alive = job.alive; // taken before the job is moved into the closure
     if (!launchIfAlive (std::move (alive), [job = std::move (job), mark = markBackgroundJob ()] () mutable
@@ -93,7 +126,11 @@ void QuillbeatAudioProcessor::runCuePlanAnalysis (CuePlanAnalysisJob job)
     if (!isTokenAlive (job.alive))
         return;
 
-    auto cues = makeCuePlan (job.timeline, cuePlanSettingsOf (job.spoken), job.overrides);
+    const auto& settings = job.fineTuneKey.plan.settings;
+    std::vector<CueEvent> plain;
+    if (job.planWanted || job.overrides.empty ())
+        plain = makeCuePlan (job.timeline, settings);
+    auto cues = job.overrides.empty () ? plain : makeCuePlan (job.timeline, settings, job.overrides);
 
     CuePlanAnalysisResult result;
     result.counter = job.key.counter;
@@ -103,6 +140,13 @@ void QuillbeatAudioProcessor::runCuePlanAnalysis (CuePlanAnalysisJob job)
     if (!isTokenAlive (job.alive))
         return;
     result.clicks = buildBarSubdivisionMap (job.timeline, result.rows);
+    if (job.planWanted)
+        result.plainPlan = std::make_shared<const CuesByBar> (cuesByBar (std::move (plain), job.timeline.totalBars));
+    result.steps = searchedSteps (result.rows, job.overrides);
+    result.fineTuneKey = std::move (job.fineTuneKey);
+    result.voiceIdentity = job.voiceIdentity;
+    if (loaded && job.voiceWanted)
+        result.voice = library.copyForAnotherThread ();
 
     auto shared = std::make_shared<CuePlanAnalysisResult> (std::move (result));
     postIfAlive (job.alive,
@@ -133,6 +177,15 @@ void QuillbeatAudioProcessor::publishCuePlanAnalysis (CuePlanAnalysisResult resu
     published->clicks = std::move (result.clicks);
     player.publishClickTrack (std::move (published));
     publishedAnalysis = {result.counter, result.timelineRevision, true};
+    fineTunePlan.adoptPlan (result.fineTuneKey.plan, std::move (result.plainPlan));
+    fineTunePlan.rememberSteps (result.fineTuneKey, std::move (result.steps));
+    SpokenCueSettings spoken;
+    int32_t rateStep = kAutomaticRateStep;
+    copySpokenSettings (spoken, rateStep);
+    fineTuneVoice.adopt (
+        result.voiceIdentity,
+        FineTuneVoiceCache::identify (getSpeechPackFile (), spoken.speechVoicePack, recordedTimeline.sampleRate),
+        std::move (result.voice));
 
     const juce::ScopedLock pl (planLock);
     barPlanRows = std::move (result.rows);

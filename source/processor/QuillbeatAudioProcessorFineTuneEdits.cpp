@@ -12,7 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <unordered_map>
 
 namespace quillbeat
 {
@@ -33,6 +33,8 @@ struct CueEditContext
     int32_t globalRateStep;
     FineTuneVoiceCache& voice;
     int64_t guard;
+    FineTuneCuePlan* kept; // null: every step is searched
+    const FineTuneStepKey& stepKey;
 };
 
 // The storing rule: an empty override erases the bar's entry, else it replaces it or is appended.
@@ -54,7 +56,7 @@ void upsertCueOverride (std::vector<BarCueOverride>& list, const BarCueOverride&
 // entry of its bar in place (an empty one erases it) or is appended.
 std::vector<BarCueOverride> mergeCueOverrides (const std::vector<BarCueOverride>& stored,
                                                const std::vector<BarCueOverride>& edits,
-                                               const std::map<int32_t, size_t>& editOfBar)
+                                               const std::unordered_map<int32_t, size_t>& editOfBar)
 {
     std::vector<BarCueOverride> merged;
     merged.reserve (stored.size () + edits.size ());
@@ -137,6 +139,21 @@ juce::String pinPlacement (const CueEditContext& c, CueInterval& interval, const
     return {};
 }
 
+// The bar's automatic step, remembered with what decided it when the context keeps steps: an unmute brings
+// a bar back to a state the analysis already searched.
+int autoRateStepOf (const CueEditContext& c, int bar, const std::vector<const CueEvent*>& spoken,
+                    const BarCueOverride* override)
+{
+    if (c.kept != nullptr)
+        if (const auto known = c.kept->findStep (c.stepKey, bar, override))
+            return *known;
+    const auto step = chooseAutoRateStep (spoken, c.timeline, bar, override, c.globalRateStep, c.voice.getLibrary (),
+                                          editLimits (), c.voice.getContext (), c.voice.getLengths ());
+    if (c.kept != nullptr)
+        c.kept->rememberStep (c.stepKey, bar, override, step);
+    return step;
+}
+
 // Lays the bar's cues (overrides already applied) out as the renderer would; empty text when it fits.
 juce::String validateCueOverrideEdit (const CueEditContext& c, int bar, const std::vector<CueEvent>& barCues,
                                       const std::vector<BarCueOverride>& candidates)
@@ -149,10 +166,7 @@ juce::String validateCueOverrideEdit (const CueEditContext& c, int bar, const st
     for (const auto& cue : barCues)
         if (cue.enabled && !cue.atomIds.empty ())
             pointers.push_back (&cue);
-    const auto autoStep = pointers.empty () ? 0
-                                            : chooseAutoRateStep (pointers, c.timeline, bar, override, c.globalRateStep,
-                                                                  c.voice.getLibrary (), editLimits (),
-                                                                  c.voice.getContext (), c.voice.getLengths ());
+    const auto autoStep = pointers.empty () ? 0 : autoRateStepOf (c, bar, pointers, override);
 
     std::vector<CueInterval> intervals;
     for (const auto& cue : barCues)
@@ -186,21 +200,6 @@ juce::String validateCueOverrideEdit (const CueEditContext& c, int bar, const st
     return textEditRevertedReason (message.isNotEmpty () ? message : solution.error);
 }
 
-// The plan's cues by bar number; bars past the song's end that carry cues extend it.
-std::vector<std::vector<CueEvent>> cuesByBar (std::vector<CueEvent> cues, int totalBars)
-{
-    std::vector<std::vector<CueEvent>> byBar (static_cast<size_t> (std::max (0, totalBars)) + 1);
-    for (auto& cue : cues)
-    {
-        if (cue.bar < 0)
-            continue;
-        if (static_cast<size_t> (cue.bar) >= byBar.size ())
-            byBar.resize (static_cast<size_t> (cue.bar) + 1);
-        byBar[(size_t)cue.bar].push_back (std::move (cue));
-    }
-    return byBar;
-}
-
 std::vector<CueEvent> cuesOfBar (const std::vector<CueEvent>& cues, int bar)
 {
     std::vector<CueEvent> result;
@@ -210,6 +209,18 @@ std::vector<CueEvent> cuesOfBar (const std::vector<CueEvent>& cues, int bar)
     return result;
 }
 } // namespace
+
+FineTuneStepKey QuillbeatAudioProcessor::currentFineTuneStepKey ()
+{
+    const juce::ScopedLock sl (stateLock);
+    SpokenCueSettings spoken;
+    int32_t rateStep = kAutomaticRateStep;
+    copySpokenSettings (spoken, rateStep);
+    const auto rate = recordedTimeline.sampleRate;
+    return {{recordedTimelineChanges, rate, cuePlanSettingsOf (spoken)},
+            fineTuneVoice.lengthsFor (getSpeechPackFile (), spoken.speechVoicePack, rate),
+            rateStep};
+}
 
 void QuillbeatAudioProcessor::copySpokenSettings (SpokenCueSettings& spoken, int32_t& rateStep)
 {
@@ -236,9 +247,13 @@ juce::String QuillbeatAudioProcessor::applyCueOverrideEdit (BarCueOverride edit)
     if (!fineTuneVoice.prepare (getSpeechPackFile (), spoken.speechVoicePack, timeline.sampleRate))
         return textCueDurationUnmeasurable ();
 
-    const auto cues = makeCuePlan (timeline, cuePlanSettingsOf (spoken), candidates);
+    const auto plan = cuePlanSettingsOf (spoken);
+    const auto cues = makeCuePlan (timeline, plan, candidates);
 
-    const CueEditContext context{timeline, rateStep, fineTuneVoice, guardSamples (timeline.sampleRate)};
+    // A single edit searches its bar's step afresh: the remembered steps of the batches are checked against it.
+    const FineTuneStepKey stepKey;
+    const CueEditContext context{timeline, rateStep, fineTuneVoice, guardSamples (timeline.sampleRate),
+                                 nullptr,  stepKey};
     if (auto refusal = validateCueOverrideEdit (context, edit.bar, cuesOfBar (cues, edit.bar), candidates);
         refusal.isNotEmpty ())
         return refusal;
@@ -267,22 +282,28 @@ CueEditBatchResult QuillbeatAudioProcessor::applyCueOverrideBatch (std::vector<B
     if (!isTimelineValid (recordedTimeline))
         return refuseAll (textTimelineUnavailableForEdit ());
 
-    const ProjectTimeline timeline = recordedTimeline;
+    // The published copy: indexed once per timeline, so every bar's lookups are searches, not scans.
+    const auto published = currentPublishedTimeline ().timeline;
+    const ProjectTimeline& timeline = *published;
     SpokenCueSettings spoken;
     int32_t rateStep = kAutomaticRateStep;
     copySpokenSettings (spoken, rateStep);
     if (!fineTuneVoice.prepare (getSpeechPackFile (), spoken.speechVoicePack, timeline.sampleRate))
         return refuseAll (textCueDurationUnmeasurable ());
 
-    // Planned once without overrides; each edit applies the working overrides to its own bar's cues.
+    // The plan without overrides, kept between batches; each edit applies itself to its own bar's cues.
     const auto plan = cuePlanSettingsOf (spoken);
-    const auto byBar = cuesByBar (makeCuePlan (timeline, plan), timeline.totalBars);
-    const CueEditContext context{timeline, rateStep, fineTuneVoice, guardSamples (timeline.sampleRate)};
+    const auto stepKey = currentFineTuneStepKey ();
+    const auto planned = fineTunePlan.cuesFor (stepKey.plan, timeline);
+    const auto& byBar = *planned;
+    const CueEditContext context{timeline,      rateStep, fineTuneVoice, guardSamples (timeline.sampleRate),
+                                 &fineTunePlan, stepKey};
 
     // A bar's layout reads that bar's override alone, so each entry is checked against itself instead of
     // against a copy of every override: a batch over a whole song stays linear.
     std::vector<BarCueOverride> acceptedEdits; // the latest accepted entry of each bar
-    std::map<int32_t, size_t> acceptedByBar;
+    std::unordered_map<int32_t, size_t> acceptedByBar;
+    acceptedByBar.reserve (edits.size ());
     for (size_t i = 0; i < edits.size (); ++i)
     {
         const auto& edit = edits[i];
@@ -292,6 +313,8 @@ CueEditBatchResult QuillbeatAudioProcessor::applyCueOverrideBatch (std::vector<B
         juce::String refusal;
         if (edit.bar < 1 || static_cast<size_t> (edit.bar) >= byBar.size () || byBar[(size_t)edit.bar].empty ())
             refusal = textTimelineUnavailableForEdit ();
+        else if (candidates.empty ()) // nothing to apply: the planned cues as they stand
+            refusal = validateCueOverrideEdit (context, edit.bar, byBar[(size_t)edit.bar], candidates);
         else
             refusal = validateCueOverrideEdit (context, edit.bar,
                                                applyOverridesToCues (byBar[(size_t)edit.bar], candidates, timeline,
@@ -347,7 +370,8 @@ std::vector<BarCueOverride> QuillbeatAudioProcessor::getBarCueOverrides (const s
 {
     const juce::ScopedLock sl (stateLock);
     // The first entry of each bar, as getBarCueOverride finds it.
-    std::map<int32_t, const BarCueOverride*> firstOfBar;
+    std::unordered_map<int32_t, const BarCueOverride*> firstOfBar;
+    firstOfBar.reserve (cueOverrides.size ());
     for (const auto& entry : cueOverrides)
         firstOfBar.emplace (entry.bar, &entry);
     std::vector<BarCueOverride> found;

@@ -275,6 +275,9 @@ BarPlanRow analyseBar (const ProjectTimeline& timeline, int32_t bar, const std::
         scope.autoStep = chooseAutoRateStep (sorted, timeline, bar, scope.override, globalStep, *library, scope.limits,
                                              context, memo);
         row.barRateStep = barRateStep (globalStep, row.rateOverride, scope.autoStep);
+        if (std::any_of (sorted.begin (), sorted.end (),
+                         [] (const CueEvent* cue) { return cue->enabled && !cue->atomIds.empty (); }))
+            row.searchedRateStep = scope.autoStep;
 
         for (const auto* cue : sorted)
         {

@@ -53,6 +53,9 @@ struct BarPlanRow
     bool hasOverride = false;
     bool layoutOk = true;
     juce::String message;
+    // The automatic step chosen by measuring the bar's spoken cues; empty when the bar speaks nothing or
+    // nothing was measured.
+    std::optional<int32_t> searchedRateStep;
 };
 
 // Rows ascending by bar: every bar from the analysis start to lastBar when the timeline is valid, and every

@@ -1,8 +1,9 @@
 // Fine-tune edits against the real speech pack: the tick limits of pinned placements, the refusal texts,
-// batches, the rate ladder, and the voice kept between edits.
+// batches, the rate ladder, the voice kept between edits, and the plan and steps the batches remember.
 #include "GenerationFixture.h"
 
 #include "common/UiTexts.h"
+#include "speech/AutoRateStep.h"
 #include "speech/CueLengthMeasure.h"
 #include "speech/CueLengthMemo.h"
 #include "speech/SpeechAssetLibrary.h"
@@ -48,6 +49,42 @@ protected:
         ProcessorFixture::SetUp ();
         p ().prepareToPlay (48000.0, 512);
         Access::adoptTimeline (p (), meterSong ());
+    }
+
+    void settle ()
+    {
+        ASSERT_TRUE (pumpUntil ([this] { return !Access::analysisInFlight (p ()); }));
+    }
+
+    // Each bar's automatic step as a search with a freshly loaded voice finds it under these overrides;
+    // empty for a bar that speaks nothing.
+    std::vector<std::optional<int>> freshSteps (const std::vector<BarCueOverride>& overrides)
+    {
+        const auto& settings = Access::settings (p ());
+        SpeechAssetLibrary library;
+        EXPECT_TRUE (library.loadVoicePackFrom (settings.speechVoicePack, Access::speechPackFile (p ())));
+        const ProjectTimeline& timeline = Access::timeline (p ());
+        const auto cues = makeCuePlan (timeline, cuePlanSettingsOf (settings), overrides);
+        std::vector<std::optional<int>> steps (17);
+        for (int bar = 1; bar <= 16; ++bar)
+        {
+            std::vector<const CueEvent*> spoken;
+            for (const auto& cue : cues)
+                if (cue.bar == bar && cue.enabled && !cue.atomIds.empty ())
+                    spoken.push_back (&cue);
+            if (!spoken.empty ())
+                steps[(size_t)bar] = chooseAutoRateStep (spoken, timeline, bar, findBarOverride (overrides, bar),
+                                                         settings.announceRateStep, library, {}, nullptr);
+        }
+        return steps;
+    }
+
+    std::vector<std::optional<int>> rememberedSteps (const std::vector<BarCueOverride>& overrides)
+    {
+        std::vector<std::optional<int>> steps (17);
+        for (int bar = 1; bar <= 16; ++bar)
+            steps[(size_t)bar] = Access::rememberedStep (p (), bar, findBarOverride (overrides, bar));
+        return steps;
     }
 
     std::vector<BarCueOverride> stored ()
@@ -336,5 +373,170 @@ TEST_F (FineTuneEdits, LengthsTheAnalysisRemembersAreTheMeasuredOnes)
     EXPECT_EQ (Access::applyCueOverrideEdit (p (), renamed (3, "three")), "");
     Access::settings (p ()).speechVoicePack = 1;
     EXPECT_NE (Access::fineTuneLengths (p ()), memo);
+}
+// The analysis leaves the edits the song's plan without overrides and every speaking bar's step; a batch adds
+// the steps it searched, and a bar keeps its state before the batch too (M twice goes there and back).
+TEST_F (FineTuneEdits, RememberedPlanAndStepsAreWhatAFreshSearchFinds)
+{
+    settle ();
+    const auto kept = Access::rememberedPlan (p ());
+    ASSERT_NE (kept, nullptr);
+    const auto made =
+        cuesByBar (makeCuePlan (Access::timeline (p ()), cuePlanSettingsOf (Access::settings (p ()))), 16);
+    ASSERT_EQ (kept->size (), made.size ());
+    for (size_t bar = 0; bar < made.size (); ++bar)
+    {
+        ASSERT_EQ ((*kept)[bar].size (), made[bar].size ()) << bar;
+        for (size_t i = 0; i < made[bar].size (); ++i)
+        {
+            const auto& a = (*kept)[bar][i];
+            const auto& b = made[bar][i];
+            EXPECT_TRUE (a.bar == b.bar && a.startSample == b.startSample && a.kind == b.kind &&
+                         a.spokenText == b.spokenText && a.atomIds == b.atomIds && a.enabled == b.enabled)
+                << bar << " " << i;
+        }
+    }
+
+    const auto plain = freshSteps ({});
+    EXPECT_EQ (rememberedSteps ({}), plain);
+    EXPECT_EQ (std::count (plain.begin (), plain.end (), std::nullopt), 1); // bar 0
+
+    // Bar 12 pins its tempo preview and slows its bar cue: a state no analysis has seen.
+    std::vector<BarCueOverride> edits;
+    for (int bar = 1; bar <= 16; ++bar)
+    {
+        auto edit = withMutes (BarCueOverride{}, bar % 3 == 0);
+        edit.bar = bar;
+        if (bar == 12)
+        {
+            *edit.placementSlot (CueKind::Tempo) = CuePlacement{960, 0, false};
+            *edit.rateSlot (CueKind::Bar) = 0;
+        }
+        if (!edit.isEmpty ())
+            edits.push_back (edit);
+    }
+    const auto plans = Access::fineTunePlans (p ());
+    const auto result = p ().applyCueOverrideBatch (edits);
+    EXPECT_EQ (Access::fineTunePlans (p ()), plans); // the analysis's plan served
+    EXPECT_GT (result.acceptedCount, 0);
+    const auto afterBatch = rememberedSteps (edits);
+    const auto searched = freshSteps (edits);
+    for (int bar = 1; bar <= 16; ++bar)
+        if (afterBatch[(size_t)bar].has_value ())
+        {
+            EXPECT_EQ (afterBatch[(size_t)bar], searched[(size_t)bar]) << bar;
+        }
+    EXPECT_TRUE (afterBatch[12].has_value ());
+    EXPECT_EQ (rememberedSteps ({}), plain);
+}
+
+// A remembered plan or step answers only the inputs it was found with: each input that decides it, changed,
+// leaves it unanswered until it is found again, and what is found then is what a fresh search finds.
+TEST_F (FineTuneEdits, RememberedStepsFollowEveryInputThatDecidesThem)
+{
+    const auto tempDir = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    const auto copy = tempDir.getChildFile ("remembered-steps-copy.pak");
+    ASSERT_TRUE (speechPackPath ().copyFileTo (copy));
+    const auto useCopy = [this, copy] { Access::useSpeechPack (p (), copy); };
+    const auto song = [] (double bpm, double rate)
+    {
+        RecordedTimeline timeline;
+        static_cast<ProjectTimeline&> (timeline) =
+            makeSong ("meters", {{1, 4, 4, bpm}, {5, 6, 8, 0.0}, {13, 6, 8, 90.0}}, 16, rate);
+        timeline.recordedAtMs = 1;
+        timeline.barEventCount = 16;
+        return timeline;
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void ()> before; // sets up the state the steps are first found in
+        std::function<void ()> change;
+        bool decidesSteps;
+        bool decidesPlan;
+    };
+    const Case cases[] = {
+        {"voice", {}, [this] { Access::settings (p ()).speechVoicePack = 1; }, true, false},
+        {"pack file", {}, useCopy, true, false},
+        {"pack rewritten in place", useCopy,
+         [copy] { copy.setLastModificationTime (copy.getLastModificationTime () - juce::RelativeTime::seconds (10)); },
+         true, false},
+        {"sample rate",
+         {},
+         [this, song]
+         {
+             p ().prepareToPlay (44100.0, 512);
+             Access::adoptTimeline (p (), song (120.0, 44100.0));
+         },
+         true,
+         true},
+        {"timeline", {}, [this, song] { Access::adoptTimeline (p (), song (150.0, 48000.0)); }, true, true},
+        {"cue language",
+         {},
+         [this]
+         {
+             auto& language = Access::settings (p ()).announcementLanguage;
+             language = language == 0 ? 1 : 0;
+         },
+         true,
+         true},
+        {"global rate step", {}, [this] { p ().setAnnounceRateStep (2); }, true, false},
+        {"back to the automatic rate", [this] { p ().setAnnounceRateStep (2); },
+         [this] { p ().setAnnounceRateStep (-1); }, true, false},
+        {"automatic layout switched off",
+         {},
+         [this] { EXPECT_EQ (p ().setFineTuneAutoOptimize (false), ""); },
+         false,
+         false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TearDown (); // a processor of its own for each case
+        processor = std::make_unique<QuillbeatAudioProcessor> ();
+        SetUp ();
+        if (c.before)
+            c.before ();
+        Access::scheduleCuePlanAnalysis (p ());
+        settle ();
+        const auto found = rememberedSteps ({});
+        ASSERT_TRUE (found[3].has_value ());
+        ASSERT_NE (Access::rememberedPlan (p ()), nullptr);
+
+        c.change ();
+        EXPECT_EQ (Access::rememberedStep (p (), 3, nullptr).has_value (), !c.decidesSteps);
+        EXPECT_EQ (Access::rememberedPlan (p ()) == nullptr, c.decidesPlan);
+        if (!c.decidesSteps)
+        {
+            EXPECT_EQ (rememberedSteps ({}), found);
+        }
+
+        Access::scheduleCuePlanAnalysis (p ());
+        settle ();
+        EXPECT_EQ (rememberedSteps ({}), freshSteps ({}));
+        // The edits measure with the voice of now, whichever voice they held before.
+        std::vector<BarCueOverride> unmuted;
+        for (int bar = 1; bar <= 16; ++bar)
+            unmuted.push_back (withMutes (renamed (bar, {}), false));
+        EXPECT_EQ (p ().applyCueOverrideBatch (unmuted).acceptedCount, 16);
+    }
+    copy.deleteFile ();
+}
+
+// The first edit after the analysis measures with the voice the analysis loaded.
+TEST_F (FineTuneEdits, TheFirstBatchAfterTheAnalysisLoadsNoVoice)
+{
+    settle ();
+    auto edit = renamed (3, {});
+    edit.muteBar = true;
+    EXPECT_EQ (p ().applyCueOverrideBatch ({edit}).acceptedCount, 1);
+    EXPECT_EQ (Access::fineTuneVoiceLoads (p ()), 0);
+
+    // Another voice chosen since: that one is loaded, not the one the analysis held.
+    Access::settings (p ()).speechVoicePack = 1;
+    edit.muteBar = false;
+    EXPECT_EQ (p ().applyCueOverrideBatch ({edit}).acceptedCount, 1);
+    EXPECT_EQ (Access::fineTuneVoiceLoads (p ()), 1);
 }
 } // namespace quillbeat::testing

@@ -48,6 +48,20 @@ struct ProcessorTestAccess
         return p.fineTuneVoice.lengthsFor (p.getSpeechPackFile (), spoken.speechVoicePack,
                                            p.recordedTimeline.sampleRate);
     }
+    // The step the fine-tune batches remember for the bar under this override, for the inputs of now.
+    static std::optional<int32_t> rememberedStep (Processor& p, int bar, const BarCueOverride* override)
+    {
+        const juce::ScopedLock sl (p.stateLock);
+        return p.fineTunePlan.findStep (p.currentFineTuneStepKey (), bar, override);
+    }
+    // The plan the batches keep, when it was made for the inputs of now.
+    static std::shared_ptr<const CuesByBar> rememberedPlan (Processor& p)
+    {
+        const juce::ScopedLock sl (p.stateLock);
+        return p.fineTunePlan.planFor (p.currentFineTuneStepKey ().plan);
+    }
+    static int fineTunePlans (Processor& p) { return p.fineTunePlan.getPlanCount (); }
+    static juce::File speechPackFile (Processor& p) { return p.getSpeechPackFile (); }
     static int analysisCounter (Processor& p) { return p.analysisCounter.load (); }
     static bool analysisInFlight (Processor& p) { return p.analysisInFlight.load (); }
     static uint32_t auditionCounter (Processor& p) { return p.auditionCounter->load (); }

@@ -9,7 +9,7 @@
 #include "ui/panels/FineTuneBlockEdits.h"
 #include "ui/panels/FineTuneGrid.h"
 
-#include <map>
+#include <unordered_map>
 
 namespace quillbeat
 {
@@ -29,20 +29,20 @@ std::vector<BarCueOverride> FineTunePanel::collectBlockEdits (const BlockEdit& e
 {
     // One read of each bar's override, however many of its blocks are selected, all in one call.
     const auto keys = selectedKeysPrimaryFirst ();
-    std::map<int32_t, BarCueOverride> working;
+    std::unordered_map<int32_t, size_t> indexOfBar; // into bars and overrides
+    indexOfBar.reserve (keys.size ());
     std::vector<int32_t> bars;
     for (const auto& key : keys)
-        if (working.emplace (key.bar, BarCueOverride{}).second)
+        if (indexOfBar.emplace (key.bar, bars.size ()).second)
             bars.push_back (key.bar);
     auto overrides = session.getBarCueOverrides (bars);
-    for (size_t i = 0; i < bars.size () && i < overrides.size (); ++i)
-        working[bars[i]] = std::move (overrides[i]);
+    overrides.resize (bars.size ());
 
     std::vector<BarCueOverride> batch;
     batch.reserve (keys.size ());
     for (const auto& key : keys)
     {
-        auto& override = working[key.bar];
+        auto& override = overrides[indexOfBar.at (key.bar)];
         edit (override, key);
         batch.push_back (override);
     }
