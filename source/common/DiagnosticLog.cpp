@@ -4,7 +4,9 @@ namespace quillbeat
 {
 DiagnosticLog& DiagnosticLog::instance ()
 {
-    static DiagnosticLog log;
+    // Never destroyed: a detached job (an update check) may still log while the process's statics are torn
+    // down at exit. Its lines are held outside JUCE's leak-counted classes for that reason.
+    static auto& log = *new DiagnosticLog ();
     return log;
 }
 
@@ -32,9 +34,9 @@ void DiagnosticLog::add (const juce::String& message, const juce::String& catego
         mirror (line);
 
     const juce::ScopedLock scope (lock);
-    lines.add (std::move (line));
-    if (lines.size () > kMaxLines)
-        lines.removeRange (0, lines.size () - kMaxLines);
+    lines.push_back (std::move (line));
+    while (lines.size () > static_cast<size_t> (kMaxLines))
+        lines.pop_front ();
 }
 
 void DiagnosticLog::setLineMirror (LineMirror mirror)
@@ -45,6 +47,9 @@ void DiagnosticLog::setLineMirror (LineMirror mirror)
 juce::String DiagnosticLog::joined () const
 {
     const juce::ScopedLock scope (lock);
-    return lines.joinIntoString ("\n");
+    juce::String text;
+    for (size_t i = 0; i < lines.size (); ++i)
+        text << (i == 0 ? "" : "\n") << lines[i];
+    return text;
 }
 } // namespace quillbeat

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <deque>
 
 // The process-wide in-memory log that every subsystem writes and the feedback report embeds.
 // It keeps the newest kMaxLines lines; any thread may add but the audio thread, which hands its lines
@@ -32,7 +33,7 @@ private:
     DiagnosticLog () = default;
 
     mutable juce::CriticalSection lock;
-    juce::StringArray lines;
+    std::deque<juce::String> lines;
     std::atomic<LineMirror> lineMirror{nullptr};
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -133,4 +134,40 @@ TEST (DiagnosticLog, MirrorSeesEachAddedLineUntilRemoved)
     EXPECT_TRUE (startsWithStamp (mirrored[0])) << mirrored[0];
     EXPECT_TRUE (mirrored[0].endsWith ("] [app] " + marker + " mirrored")) << mirrored[0];
     EXPECT_EQ (logLines ()[logLines ().size () - 2], mirrored[0]);
+}
+
+// Run as a child of the test below: a detached thread logs on while the program returns from main and its
+// statics are torn down.
+TEST (DiagnosticLogAtExit, LoggerThreadRunsPastMain)
+{
+    if (std::getenv ("QB_LOG_PAST_MAIN") == nullptr)
+        GTEST_SKIP () << "runs as the child of LoggingPastTheEndOfMainIsSafe";
+    std::thread (
+        []
+        {
+            for (;;)
+                DiagnosticLog::instance ().add ("still checking", "update");
+        })
+        .detach ();
+    while (logLines ().size () < 10)
+        std::this_thread::yield ();
+}
+
+TEST (DiagnosticLogAtExit, LoggingPastTheEndOfMainIsSafe)
+{
+    for (int round = 0; round < 3; ++round)
+    {
+        juce::ChildProcess child;
+        ::setenv ("QB_LOG_PAST_MAIN", "1", 1);
+        const bool started = child.start (
+            juce::StringArray{juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName (),
+                              "--gtest_filter=DiagnosticLogAtExit.LoggerThreadRunsPastMain"},
+            juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
+        ::unsetenv ("QB_LOG_PAST_MAIN");
+        ASSERT_TRUE (started);
+        const auto output = child.readAllProcessOutput ();
+        ASSERT_TRUE (child.waitForProcessToFinish (60000));
+        EXPECT_EQ (child.getExitCode (), 0u) << output;
+        EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+    }
 }
