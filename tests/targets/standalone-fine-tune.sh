@@ -212,46 +212,38 @@ source "$here/standalone-session.sh"
 song="$work/Fine Song.mid"
 qb_write_song "$song" "8 4 120" "4 3 90" "8 4 140"
 qb_write_device_settings
-# A fresh instance speaks cues in its window's language, English here; the render tool's default is Chinese.
-"$render" --midi "$song" --out "$work/expected.wav" --language en --sample-rate 48000 > "$work/render.txt" 2>&1 || {
-    echo "FAILED: quillbeat-render"
-    cat "$work/render.txt"
-    exit 1
-}
+qb_render_expected "$render" "$song"
 
 QUILLBEAT_SCREEN=1920x1200x24 timeout 400 "$here/../gui/with-display.sh" "$work/run.sh" "$program" "$dragsource" \
     "$song" "$work/stderr.txt" "$work/shots" "$here/window-probe.py" "$here/standalone-session.sh" \
     > "$work/run.txt" 2>&1 || true
 
-expect () {
-    grep -qx "$1" "$work/run.txt" || { echo "FAILED: $2"; cat "$work/run.txt" "$work/stderr.txt"; exit 1; }
-}
-expect "jack running" "no JACK server"
-expect "window shown" "no window"
-expect "work page shown" "the Work page"
-expect "waveform revealed" "the dropped MIDI file was not generated"
-expect "first track rendered" "no cue track after the drop"
-expect "fine-tune page settled" "the Fine-tune page did not settle"
-expect "lanes with blocks shown" "bars 2 to 5 show no cue blocks on their lanes"
-expect "block moved" "the dragged block did not move along its lane"
-expect "edited pill shown" "the dragged block's bar does not show \"Edited\""
-expect "block faded" "M did not fade the selected block to 0.4"
-expect "block struck through" "M did not strike the selected block through"
-expect "audition triangle shown" "the audition zone did not show its triangle"
-expect "recording" "no JACK output ports of the program to record"
-expect "stop square shown" "the audition zone did not turn to the stop square"
-expect "triangle back" "the audition zone did not turn back to its triangle"
-expect "recorded" "the recording of the program's outputs failed"
-expect "edit withdrew the track" "an edit kept the rendered track"
-expect "edited track rendered" "Generate rendered no track after the edits"
-expect "reset question closed" "Reset all did not ask, or its question did not close"
-expect "lanes back as before" "Reset all did not bring the lanes back as they were"
-expect "reset track rendered" "Generate rendered no track after Reset all"
-expect "second reset question closed" "the second Reset all did not ask, or its question did not close"
-expect "lanes unchanged by the second reset" "a Reset all with nothing to reset changed the lanes"
-expect "track kept" "a Reset all with nothing to reset lost the rendered track"
-expect "waveform kept" "a Reset all with nothing to reset changed the Work page"
-expect "exit status 0" "unclean exit"
+qb_expect "jack running" "no JACK server"
+qb_expect "window shown" "no window"
+qb_expect "work page shown" "the Work page"
+qb_expect "waveform revealed" "the dropped MIDI file was not generated"
+qb_expect "first track rendered" "no cue track after the drop"
+qb_expect "fine-tune page settled" "the Fine-tune page did not settle"
+qb_expect "lanes with blocks shown" "bars 2 to 5 show no cue blocks on their lanes"
+qb_expect "block moved" "the dragged block did not move along its lane"
+qb_expect "edited pill shown" "the dragged block's bar does not show \"Edited\""
+qb_expect "block faded" "M did not fade the selected block to 0.4"
+qb_expect "block struck through" "M did not strike the selected block through"
+qb_expect "audition triangle shown" "the audition zone did not show its triangle"
+qb_expect "recording" "no JACK output ports of the program to record"
+qb_expect "stop square shown" "the audition zone did not turn to the stop square"
+qb_expect "triangle back" "the audition zone did not turn back to its triangle"
+qb_expect "recorded" "the recording of the program's outputs failed"
+qb_expect "edit withdrew the track" "an edit kept the rendered track"
+qb_expect "edited track rendered" "Generate rendered no track after the edits"
+qb_expect "reset question closed" "Reset all did not ask, or its question did not close"
+qb_expect "lanes back as before" "Reset all did not bring the lanes back as they were"
+qb_expect "reset track rendered" "Generate rendered no track after Reset all"
+qb_expect "second reset question closed" "the second Reset all did not ask, or its question did not close"
+qb_expect "lanes unchanged by the second reset" "a Reset all with nothing to reset changed the lanes"
+qb_expect "track kept" "a Reset all with nothing to reset lost the rendered track"
+qb_expect "waveform kept" "a Reset all with nothing to reset changed the Work page"
+qb_expect "exit status 0" "unclean exit"
 
 # What the outputs carried while the bar was auditioned, and what the renders hold: the edited track is
 # quillbeat-render's but for bar 2 (seconds 2 to 4), which is silent; after Reset all it is quillbeat-render's.

@@ -91,33 +91,25 @@ source "$here/standalone-session.sh"
 song="$work/Drop Song.mid"
 qb_write_song "$song" "24 4 120" "16 3 90" "24 4 140"
 qb_write_device_settings
-# A fresh instance speaks cues in its window's language, English here; the render tool's default is Chinese.
-"$render" --midi "$song" --out "$work/expected.wav" --language en --sample-rate 48000 > "$work/render.txt" 2>&1 || {
-    echo "FAILED: quillbeat-render"
-    cat "$work/render.txt"
-    exit 1
-}
+qb_render_expected "$render" "$song"
 
 QUILLBEAT_SCREEN=1920x1200x24 timeout 240 "$here/../gui/with-display.sh" "$work/run.sh" "$program" "$dragsource" \
     "$song" "$work/stderr.txt" "$work/shots" "$here/window-probe.py" "$here/standalone-session.sh" \
     > "$work/run.txt" 2>&1 || true
 
-expect () {
-    grep -qx "$1" "$work/run.txt" || { echo "FAILED: $2"; cat "$work/run.txt" "$work/stderr.txt"; exit 1; }
-}
-expect "jack running" "no JACK server"
-expect "window shown" "no window"
-expect "work page shown" "the Work page"
-expect "drop overlay shown" "the drop overlay did not show while the file was dragged over the window"
+qb_expect "jack running" "no JACK server"
+qb_expect "window shown" "no window"
+qb_expect "work page shown" "the Work page"
+qb_expect "drop overlay shown" "the drop overlay did not show while the file was dragged over the window"
 grep -q '^notice: ' "$work/run.txt" || { echo "FAILED: no notice after the drop"; cat "$work/run.txt"; exit 1; }
-expect "busy overlay shown" "no busy overlay behind the notice"
-expect "generation spinner shown" "no generation spinner"
-expect "waveform revealed" "the waveform was not revealed"
-expect "pause bars shown" "Play did not show the pause bars"
-expect "readout counts bars" "the readout did not count the bars"
-expect "space paused" "Space did not pause"
-expect "readout stopped" "the readout went on after the pause"
-expect "second drop overlay shown" "no drop overlay over a timeline"
+qb_expect "busy overlay shown" "no busy overlay behind the notice"
+qb_expect "generation spinner shown" "no generation spinner"
+qb_expect "waveform revealed" "the waveform was not revealed"
+qb_expect "pause bars shown" "Play did not show the pause bars"
+qb_expect "readout counts bars" "the readout did not count the bars"
+qb_expect "space paused" "Space did not pause"
+qb_expect "readout stopped" "the readout went on after the pause"
+qb_expect "second drop overlay shown" "no drop overlay over a timeline"
 # The question is another dialog than the notice, and it comes before the file is read.
 notice=$(sed -n 's/^notice: //p' "$work/run.txt")
 question=$(sed -n 's/^question: //p' "$work/run.txt")
@@ -126,10 +118,10 @@ question=$(sed -n 's/^question: //p' "$work/run.txt")
     cat "$work/run.txt"
     exit 1
 }
-expect "nothing read before the answer" "the file was read before the question was answered"
-expect "question closed" "Cancel did not close the question"
-expect "session kept" "Cancel changed the window"
-expect "exit status 0" "unclean exit"
+qb_expect "nothing read before the answer" "the file was read before the question was answered"
+qb_expect "question closed" "Cancel did not close the question"
+qb_expect "session kept" "Cancel changed the window"
+qb_expect "exit status 0" "unclean exit"
 
 # Cancel keeps the cue track: the same file, and no other.
 [ "$(cat "$work/shots/tracks-after.txt")" = "$(cat "$work/shots/tracks-before.txt")" ] &&

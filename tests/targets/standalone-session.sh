@@ -336,3 +336,20 @@ qb_await_recording () {
     recorder=
     return $status
 }
+
+# What quillbeat-render makes of the song, in $work/expected.wav. A fresh instance speaks cues in its window's
+# language, English here, while the render tool's default is Chinese.
+qb_render_expected () {
+    "$1" --midi "$2" --out "$work/expected.wav" --language en --sample-rate 48000 > "$work/render.txt" 2>&1 && return 0
+    echo "FAILED: quillbeat-render"
+    cat "$work/render.txt"
+    exit 1
+}
+
+# Ends the scenario as failed, with its run's lines and the program's log, unless the run printed the line.
+qb_expect () {
+    grep -qx "$1" "$work/run.txt" && return 0
+    echo "FAILED: $2"
+    cat "$work/run.txt" "$work/stderr.txt"
+    exit 1
+}
