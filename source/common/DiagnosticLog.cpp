@@ -4,10 +4,15 @@ namespace quillbeat
 {
 DiagnosticLog& DiagnosticLog::instance ()
 {
-    // Never destroyed: a detached job (an update check) may still log while the process's statics are torn
-    // down at exit. Its lines are held outside JUCE's leak-counted classes for that reason.
-    static auto& log = *new DiagnosticLog ();
+    static DiagnosticLog log;
     return log;
+}
+
+DiagnosticLog::~DiagnosticLog ()
+{
+    const std::lock_guard<std::mutex> scope (lock);
+    closed = true;
+    lines.clear ();
 }
 
 juce::String formatDiagnosticStamp (juce::Time moment)
@@ -33,10 +38,12 @@ void DiagnosticLog::add (const juce::String& message, const juce::String& catego
     if (auto* mirror = lineMirror.load (std::memory_order_acquire))
         mirror (line);
 
-    const juce::ScopedLock scope (lock);
-    lines.push_back (std::move (line));
-    while (lines.size () > static_cast<size_t> (kMaxLines))
-        lines.pop_front ();
+    const std::lock_guard<std::mutex> scope (lock);
+    if (closed)
+        return;
+    lines.add (std::move (line));
+    if (lines.size () > kMaxLines)
+        lines.removeRange (0, lines.size () - kMaxLines);
 }
 
 void DiagnosticLog::setLineMirror (LineMirror mirror)
@@ -46,10 +53,7 @@ void DiagnosticLog::setLineMirror (LineMirror mirror)
 
 juce::String DiagnosticLog::joined () const
 {
-    const juce::ScopedLock scope (lock);
-    juce::String text;
-    for (size_t i = 0; i < lines.size (); ++i)
-        text << (i == 0 ? "" : "\n") << lines[i];
-    return text;
+    const std::lock_guard<std::mutex> scope (lock);
+    return closed ? juce::String () : lines.joinIntoString ("\n");
 }
 } // namespace quillbeat

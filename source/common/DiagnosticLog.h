@@ -3,7 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
-#include <deque>
+#include <mutex>
 
 // The process-wide in-memory log that every subsystem writes and the feedback report embeds.
 // It keeps the newest kMaxLines lines; any thread may add but the audio thread, which hands its lines
@@ -31,9 +31,13 @@ public:
 
 private:
     DiagnosticLog () = default;
+    ~DiagnosticLog ();
 
-    mutable juce::CriticalSection lock;
-    std::deque<juce::String> lines;
+    // A detached job (an update check) may still log while the process's statics are torn down at exit:
+    // the log is closed first, and std::mutex, unlike juce::CriticalSection, stays lockable once destroyed.
+    mutable std::mutex lock;
+    bool closed = false;
+    juce::StringArray lines;
     std::atomic<LineMirror> lineMirror{nullptr};
 };
 
